@@ -1,0 +1,30 @@
+#include "dialogs.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace {
+QString title() { return QApplication::applicationDisplayName(); }
+} // namespace
+
+void QtDialogs::error(const QString& text) { QMessageBox::critical(m_parent, title(), text, QMessageBox::Ok); }
+
+void QtDialogs::warning(const QString& text) { QMessageBox::warning(m_parent, title(), text, QMessageBox::Ok); }
+
+void QtDialogs::information(const QString& text) { QMessageBox::information(m_parent, title(), text, QMessageBox::Ok); }
+
+bool QtDialogs::confirm(const QString& text)
+{
+    return QMessageBox::question(m_parent, title(), text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) ==
+           QMessageBox::Ok;
+}
+
+std::optional<QString> QtDialogs::inputBox(const QString& caption, const QString& prompt, const QString& value)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(m_parent, caption, prompt, QLineEdit::Normal, value, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}

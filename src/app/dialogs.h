@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+// Every modal message box and the text input box go through this interface, so windows can be
+// driven by tests that record the texts and answer from a script.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    virtual void error(const QString& text) = 0;
+    virtual void warning(const QString& text) = 0;
+    virtual void information(const QString& text) = 0;
+    // OK and Cancel; true only for OK.
+    virtual bool confirm(const QString& text) = 0;
+    // The text the user entered, or nothing when the box was cancelled.
+    virtual std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& value) = 0;
+};
+
+// The real boxes: QMessageBox and QInputDialog, parented to the given window.
+class QtDialogs final : public Dialogs {
+public:
+    explicit QtDialogs(QWidget* parent = nullptr) : m_parent(parent) {}
+    void setParent(QWidget* parent) { m_parent = parent; }
+    void error(const QString& text) override;
+    void warning(const QString& text) override;
+    void information(const QString& text) override;
+    bool confirm(const QString& text) override;
+    std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& value) override;
+
+private:
+    QWidget* m_parent;
+};

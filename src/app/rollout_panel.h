@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QWidget>
+
+class QToolButton;
+class QVBoxLayout;
+
+// A panel with a caption bar that collapses and expands it when clicked, without animation. The
+// caption bar carries an arrow that shows the direction.
+class RollOutPanel final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RollOutPanel)
+
+public:
+    explicit RollOutPanel(const QString& caption, QWidget* parent = nullptr);
+    void setContent(QWidget* content);
+    bool isCollapsed() const { return m_collapsed; }
+    void setCollapsed(bool collapsed);
+    QToolButton* captionBar() const { return m_caption; }
+
+Q_SIGNALS:
+    void afterCollapse();
+    void afterExpand();
+
+private:
+    QToolButton* m_caption;
+    QVBoxLayout* m_layout;
+    QWidget* m_content = nullptr;
+    bool m_collapsed = false;
+};

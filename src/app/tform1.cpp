@@ -1,0 +1,387 @@
+#include "tform1.h"
+
+#include "busy_indicator.h"
+#include "console_runner.h"
+#include "dialogs.h"
+#include "icons.h"
+#include "paths.h"
+#include "query_catalogue.h"
+#include "results_grid.h"
+#include "rollout_panel.h"
+#include "tform2.h"
+#include "tframe2.h"
+#include "user.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+const QString WebAddress = QStringLiteral("https://velmaro.example.org");
+const QString WebAddressText = QStringLiteral("velmaro.example.org");
+const QString Authorship = QStringLiteral("Velmaro, an Exchange administration console");
+
+// Flat and quiet: white work surfaces, light grey bars, one blue accent.
+const char* StyleSheet = R"(
+QMainWindow, QWidget#centralWidget { background: #ffffff; }
+QWidget#topBar { background: #f3f5f7; border-bottom: 1px solid #dde2e8; }
+QWidget#bottomBar { background: #f3f5f7; border-top: 1px solid #dde2e8; }
+QWidget#statusStrip { background: #ffffff; }
+QComboBox, QLineEdit { background: #ffffff; border: 1px solid #c9d0d8; border-radius: 3px; padding: 3px 6px; min-height: 22px; }
+QComboBox:disabled { background: #eef0f2; color: #9aa3ad; }
+QComboBox:focus { border-color: #1f6fd1; }
+QPushButton#BtnStart { background: #1f6fd1; color: #ffffff; border: none; border-radius: 4px; font-weight: bold; padding: 6px 22px; }
+QPushButton#BtnStart:hover { background: #195fb4; }
+QPushButton#BtnStart:disabled { background: #9dbbe4; }
+QToolButton#BtnSearchAD, QToolButton#BtnOU { background: #ffffff; border: 1px solid #c9d0d8; border-radius: 3px; }
+QToolButton#BtnSearchAD:hover, QToolButton#BtnOU:hover { border-color: #1f6fd1; }
+QToolButton#BtnSearchAD:disabled, QToolButton#BtnOU:disabled { background: #eef0f2; }
+QToolButton#captionBar { background: #f3f5f7; border: none; border-top: 1px solid #dde2e8; border-bottom: 1px solid #dde2e8; text-align: left; color: #3a4450; font-weight: bold; }
+QPlainTextEdit#Memo1 { background: #ffffff; border: none; font-family: "DejaVu Sans Mono", "Consolas", monospace; font-size: 12px; color: #2b333c; }
+QLabel#sLabel3 { color: #8a939d; }
+QLabel#sLabel4 { color: #1f6fd1; text-decoration: underline; }
+QLabel#Records_found { color: #3a4450; }
+)";
+} // namespace
+
+TForm1::TForm1(Dialogs& dialogs, QWidget* parent) : QMainWindow(parent), m_dialogs(dialogs)
+{
+    setObjectName(QStringLiteral("Form1"));
+    m_runner = new ConsoleRunner(this);
+    buildLayout();
+    connectHandlers();
+    connectDirectoryHandlers();
+    FormCreate();
+    // The move dialog lives, hidden, for the whole run.
+    m_form2 = new TForm2(this);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildLayout()
+{
+    setWindowTitle(QStringLiteral(" Velmaro"));
+    setWindowIcon(icons::appIcon());
+    setMinimumSize(1024, 600);
+    QFont font;
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), QStringLiteral("Segoe UI"),
+                      QStringLiteral("Noto Sans"), QStringLiteral("Sans Serif")});
+    font.setPixelSize(14);
+    setFont(font);
+    setStyleSheet(QString::fromLatin1(StyleSheet));
+
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("centralWidget"));
+    setCentralWidget(central);
+    auto* root = new QVBoxLayout(central);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // Top bar: two rows of scope controls, the Execute button at the right over both.
+    auto* topBar = new QWidget(central);
+    topBar->setObjectName(QStringLiteral("topBar"));
+    topBar->setFixedHeight(105);
+    auto* top = new QGridLayout(topBar);
+    top->setContentsMargins(12, 12, 12, 12);
+    top->setHorizontalSpacing(8);
+    top->setVerticalSpacing(12);
+
+    auto label = [&](const char* name, const QString& text) {
+        auto* l = new QLabel(text, topBar);
+        l->setObjectName(QString::fromLatin1(name));
+        return l;
+    };
+    auto pictureButton = [&](const char* name, const QIcon& icon, const QString& tip) {
+        auto* b = new QToolButton(topBar);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setIcon(icon);
+        b->setIconSize(QSize(20, 20));
+        b->setFixedSize(32, 30);
+        b->setToolTip(tip);
+        b->setCursor(Qt::PointingHandCursor);
+        return b;
+    };
+
+    sLabel1 = label("sLabel1", QStringLiteral("Exchange server:"));
+    ComboBox1 = new QComboBox(topBar);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1->setMinimumWidth(300);
+    BtnSearchAD = pictureButton("BtnSearchAD", icons::directorySearch(),
+                                QStringLiteral("Search the directory for Exchange servers"));
+    sLabel2 = label("sLabel2", QStringLiteral("The query:"));
+    ComboBox2 = new QComboBox(topBar);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    ComboBox2->addItems(queries::queryKindNames());
+    QFont bold = font;
+    bold.setBold(true);
+    ComboBox2->setFont(bold);
+    ComboBox2->setMinimumWidth(260);
+
+    sLabel7 = label("sLabel7", QStringLiteral("OU to search:"));
+    CBOU = new QComboBox(topBar);
+    CBOU->setObjectName(QStringLiteral("CBOU"));
+    CBOU->setEditable(true);
+    CBOU->setInsertPolicy(QComboBox::NoInsert);
+    CBOU->setEnabled(false);
+    CBOU->setMinimumWidth(300);
+    BtnOU = pictureButton("BtnOU", icons::ouTree(), QStringLiteral("Choose the OU from a tree"));
+    BtnOU->setEnabled(false);
+    CBAllServers = new QCheckBox(QStringLiteral("Retrieve data from all Exchange servers"), topBar);
+    CBAllServers->setObjectName(QStringLiteral("CBAllServers"));
+
+    BtnStart = new QPushButton(QStringLiteral("Execute"), topBar);
+    BtnStart->setObjectName(QStringLiteral("BtnStart"));
+    BtnStart->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    BtnStart->setMinimumWidth(130);
+    BtnStart->setCursor(Qt::PointingHandCursor);
+
+    top->addWidget(sLabel1, 0, 0);
+    top->addWidget(ComboBox1, 0, 1);
+    top->addWidget(BtnSearchAD, 0, 2);
+    top->addItem(new QSpacerItem(24, 1, QSizePolicy::Fixed), 0, 3);
+    top->addWidget(sLabel2, 0, 4);
+    top->addWidget(ComboBox2, 0, 5);
+    top->addWidget(sLabel7, 1, 0);
+    top->addWidget(CBOU, 1, 1);
+    top->addWidget(BtnOU, 1, 2);
+    top->addWidget(CBAllServers, 1, 4, 1, 2);
+    top->setColumnStretch(6, 1);
+    top->addWidget(BtnStart, 0, 7, 2, 1);
+    root->addWidget(topBar);
+
+    // Work area: the grid, the count strip and the log panel.
+    AdvStringGrid1 = new ResultsGrid(central);
+    AdvStringGrid1->setObjectName(QStringLiteral("AdvStringGrid1"));
+    AdvStringGrid1->setDialogs(&m_dialogs);
+    root->addWidget(AdvStringGrid1, 1);
+
+    auto* strip = new QWidget(central);
+    strip->setObjectName(QStringLiteral("statusStrip"));
+    strip->setFixedHeight(25);
+    auto* stripLayout = new QHBoxLayout(strip);
+    stripLayout->setContentsMargins(12, 0, 12, 0);
+    stripLayout->addStretch(1);
+    Records_found = new QLabel(QStringLiteral("Items count: no results"), strip);
+    Records_found->setObjectName(QStringLiteral("Records_found"));
+    stripLayout->addWidget(Records_found);
+    root->addWidget(strip);
+
+    sRollOutPanel1 = new RollOutPanel(QStringLiteral("   Powershell log"), central);
+    sRollOutPanel1->setObjectName(QStringLiteral("sRollOutPanel1"));
+    sRollOutPanel1->setFixedHeight(140);
+    Memo1 = new QPlainTextEdit(sRollOutPanel1);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    sRollOutPanel1->setContent(Memo1);
+    root->addWidget(sRollOutPanel1);
+
+    // Bottom bar: the wait indicator at the left, authorship and link at the right.
+    auto* bottomBar = new QWidget(central);
+    bottomBar->setObjectName(QStringLiteral("bottomBar"));
+    bottomBar->setFixedHeight(55);
+    auto* bottom = new QHBoxLayout(bottomBar);
+    bottom->setContentsMargins(8, 2, 12, 2);
+    sArcPreloader1 = new BusyIndicator(bottomBar);
+    sArcPreloader1->setObjectName(QStringLiteral("sArcPreloader1"));
+    sArcPreloader1->hide();
+    bottom->addWidget(sArcPreloader1);
+    auto* waitTexts = new QVBoxLayout;
+    waitTexts->setSpacing(0);
+    sLabel5 = new QLabel(QStringLiteral("Please, wait for a moment."), bottomBar);
+    sLabel5->setObjectName(QStringLiteral("sLabel5"));
+    sLabel5->setFont(bold);
+    sLabel5->hide();
+    sLabel6 = new QLabel(QStringLiteral("Getting a list of servers and mailbox databases..."), bottomBar);
+    sLabel6->setObjectName(QStringLiteral("sLabel6"));
+    sLabel6->hide();
+    waitTexts->addStretch(1);
+    waitTexts->addWidget(sLabel5);
+    waitTexts->addWidget(sLabel6);
+    waitTexts->addStretch(1);
+    bottom->addLayout(waitTexts);
+    bottom->addStretch(1);
+    auto* credits = new QVBoxLayout;
+    credits->setSpacing(0);
+    sLabel3 = new QLabel(Authorship, bottomBar);
+    sLabel3->setObjectName(QStringLiteral("sLabel3"));
+    sLabel3->setEnabled(false);
+    sLabel3->setAlignment(Qt::AlignRight);
+    sLabel4 = new QLabel(WebAddressText, bottomBar);
+    sLabel4->setObjectName(QStringLiteral("sLabel4"));
+    sLabel4->setAlignment(Qt::AlignRight);
+    sLabel4->installEventFilter(this);
+    credits->addStretch(1);
+    credits->addWidget(sLabel3);
+    credits->addWidget(sLabel4);
+    credits->addStretch(1);
+    bottom->addLayout(credits);
+    root->addWidget(bottomBar);
+
+    // The OU tree panel lies over the OU box and drops down below it.
+    DomainTreeFrame = new TFrame2(central);
+    DomainTreeFrame->setObjectName(QStringLiteral("DomainTreeFrame"));
+    DomainTreeFrame->setGeometry(10, 60, 334, 467);
+    DomainTreeFrame->hide();
+    DomainTreeFrame->raise();
+
+    // The action menu; its last three items, after a separator, switch the selection mode and search.
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->addSeparator();
+    L1 = PopupMenu1->addAction(QStringLiteral("Line-by-Line selection"));
+    L1->setObjectName(QStringLiteral("L1"));
+    C1 = PopupMenu1->addAction(QStringLiteral("Cells selection"));
+    C1->setObjectName(QStringLiteral("C1"));
+    S1 = PopupMenu1->addAction(QStringLiteral("  Search in table"));
+    S1->setObjectName(QStringLiteral("S1"));
+
+    // First shown centred with a client area of 1102 x 699.
+    resize(1102, 699);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TForm1::connectHandlers()
+{
+    connect(BtnStart, &QPushButton::clicked, this, &TForm1::BtnStartClick);
+    connect(ComboBox2, &QComboBox::activated, this, &TForm1::ComboBox2Select);
+    connect(CBAllServers, &QCheckBox::clicked, this, &TForm1::CBAllServersClick);
+    ComboBox1->lineEdit()->installEventFilter(this);
+    connect(L1, &QAction::triggered, this, &TForm1::L1Click);
+    connect(C1, &QAction::triggered, this, &TForm1::C1Click);
+    connect(S1, &QAction::triggered, this, &TForm1::S1Click);
+    connect(AdvStringGrid1, &ResultsGrid::filterDone, this, &TForm1::AdvStringGrid1FilterDone);
+    connect(AdvStringGrid1, &ResultsGrid::popupRequested, this, [this](const QPoint& at) { PopupMenu1->popup(at); });
+    connect(sRollOutPanel1, &RollOutPanel::afterCollapse, this, &TForm1::sRollOutPanel1AfterCollapse);
+    connect(sRollOutPanel1, &RollOutPanel::afterExpand, this, &TForm1::sRollOutPanel1AfterExpand);
+}
+
+void TForm1::FormCreate()
+{
+    ComboBox2->setCurrentIndex(queries::UserMailboxes);
+    OUQueryTried = false;
+    // The remembered server list is read here into ServerList; until it is, nothing is remembered.
+    ProgramDir = platform::programDir();
+    const QString principal = platform::userPrincipalName();
+    const qsizetype at = principal.indexOf(u'@');
+    UserDomain = (at >= 0 ? principal.mid(at + 1) : principal).left(100);
+    if (!ServerList.isEmpty())
+        ComboBox1->addItems(ServerList.split(u';'));
+    ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
+    if (ComboBox1->count() == 0)
+        BtnSearchADClick();
+}
+
+void TForm1::FormShow()
+{
+    // The remembered OU list is loaded here; until it is, the list is read from the directory on first use.
+    ComboBox2Select();
+}
+
+void TForm1::FormActivate()
+{
+    DomainTreeFrame->move(DomainTreeFrame->x(), 60);
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        FormShow();
+    }
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+    QMainWindow::changeEvent(event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // Closing is not prevented while a script runs: the child is ended so the program can exit.
+    m_runner->abort();
+    // The remembered lists are written here.
+    QMainWindow::closeEvent(event);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ComboBox1->lineEdit() && event->type() == QEvent::KeyPress) {
+        // ComboBox1KeyPress: typed characters are discarded; the server comes from the list only.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->text().isEmpty() || key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut) ||
+            key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace)
+            return true;
+    }
+    if (watched == sLabel4) {
+        if (event->type() == QEvent::Enter)
+            sLabel4->setCursor(Qt::PointingHandCursor); // sLabel4MouseEnter
+        else if (event->type() == QEvent::Leave)
+            sLabel4->unsetCursor(); // sLabel4MouseLeave
+        else if (event->type() == QEvent::MouseButtonRelease)
+            sLabel4Click();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::sLabel4Click() { QDesktopServices::openUrl(QUrl(WebAddress)); }
+
+void TForm1::showWaitIndicator(const QString& text)
+{
+    sLabel5->setVisible(true);
+    sLabel6->setText(text);
+    sLabel6->setVisible(true);
+    sArcPreloader1->setVisible(true);
+}
+
+void TForm1::hideWaitIndicator()
+{
+    sArcPreloader1->setVisible(false);
+    sLabel5->setVisible(false);
+    sLabel6->setVisible(false);
+}
+
+bool TForm1::isBusy() const { return !sArcPreloader1->isHidden(); }
+
+void TForm1::appendLog(const QString& chunk) { Memo1->appendPlainText(chunk); }
+
+void TForm1::L1Click() { AdvStringGrid1->setRowSelectionMode(); }
+
+void TForm1::C1Click() { AdvStringGrid1->setCellSelectionMode(); }
+
+void TForm1::S1Click() { AdvStringGrid1->openFindDialog(); }
+
+void TForm1::AdvStringGrid1FilterDone()
+{
+    if (AdvStringGrid1->isRowSelectionMode())
+        AdvStringGrid1->unselectDisplayRows(0, 9999);
+    Records_found->setText(QStringLiteral("Items count: ") +
+                           QString::number(LoadedRowCount - AdvStringGrid1->hiddenRowCount()));
+}
+
+void TForm1::sRollOutPanel1AfterCollapse() { sRollOutPanel1->setFixedHeight(22); }
+
+void TForm1::sRollOutPanel1AfterExpand() { sRollOutPanel1->setFixedHeight(172); }

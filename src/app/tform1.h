@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QAction;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+class Dialogs;
+class BusyIndicator;
+class RollOutPanel;
+class ResultsGrid;
+class TFrame2;
+class TForm2;
+class ConsoleRunner;
+
+// The main window. Controls carry their design names as object names and the handlers keep
+// their design names, so a behaviour can be followed from its name to its code.
+// Directory handlers (server search, OU list, OU tree) live in tform1_directory.cpp.
+class TForm1 final : public QMainWindow {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TForm1)
+
+public:
+    explicit TForm1(Dialogs& dialogs, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Top bar
+    QLabel* sLabel1 = nullptr;
+    QComboBox* ComboBox1 = nullptr; // server box
+    QToolButton* BtnSearchAD = nullptr;
+    QLabel* sLabel2 = nullptr;
+    QComboBox* ComboBox2 = nullptr; // query box
+    QLabel* sLabel7 = nullptr;
+    QComboBox* CBOU = nullptr; // OU box
+    QToolButton* BtnOU = nullptr;
+    QCheckBox* CBAllServers = nullptr;
+    QPushButton* BtnStart = nullptr;
+    // Work area
+    ResultsGrid* AdvStringGrid1 = nullptr;
+    QLabel* Records_found = nullptr;
+    RollOutPanel* sRollOutPanel1 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    // Bottom bar
+    BusyIndicator* sArcPreloader1 = nullptr;
+    QLabel* sLabel5 = nullptr;
+    QLabel* sLabel6 = nullptr;
+    QLabel* sLabel3 = nullptr;
+    QLabel* sLabel4 = nullptr;
+    // Over the top bar's second row
+    TFrame2* DomainTreeFrame = nullptr;
+    // Non-visual
+    QMenu* PopupMenu1 = nullptr;
+    QAction* L1 = nullptr;
+    QAction* C1 = nullptr;
+    QAction* S1 = nullptr;
+
+    TForm2* form2() const { return m_form2; }
+    Dialogs& dialogs() const { return m_dialogs; }
+
+    // Values worked out once at start-up.
+    QString UserDomain;
+    QString ProgramDir;
+    QString ServerList;
+
+    // Once-per-run flags of the OU list and tree; they start false and are never reset.
+    bool OUListFilled = false;
+    bool OUQueryTried = false;
+    bool OUTreeBuilt = false;
+
+    // Data rows of the last query's result.
+    int LoadedRowCount = 0;
+
+    // Runs the console-output runner on the given PowerShell command, feeding the log callback.
+    ConsoleRunner& runner() const { return *m_runner; }
+
+    // Wait indicator: shows sLabel5, sLabel6 with the given text and sArcPreloader1, or hides all three.
+    void showWaitIndicator(const QString& text);
+    void hideWaitIndicator();
+    bool isBusy() const;
+
+    // The log callback's target: appends one chunk as one new line of Memo1.
+    void appendLog(const QString& chunk);
+
+    // Start-up handlers.
+    void FormCreate();
+    void FormShow();
+    void FormActivate();
+
+    // Query handlers.
+    void BtnStartClick();
+    void ComboBox2Select();
+    void CBAllServersClick();
+
+    // Grid handlers.
+    void L1Click();
+    void C1Click();
+    void S1Click();
+    void AdvStringGrid1FilterDone();
+    void sRollOutPanel1AfterCollapse();
+    void sRollOutPanel1AfterExpand();
+
+    // Directory handlers (tform1_directory.cpp).
+    void BtnSearchADClick();
+    void CBOUEnter();
+    void CBOUChange();
+    void BtnOUClick();
+    void DomainTreeFrameTreeView1DblClick();
+    void DomainTreeFrameBtnStartClick();
+
+    void sLabel4Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildLayout();
+    void connectHandlers();
+    // Wires the directory handlers to their controls (tform1_directory.cpp).
+    void connectDirectoryHandlers();
+
+    Dialogs& m_dialogs;
+    ConsoleRunner* m_runner = nullptr;
+    TForm2* m_form2 = nullptr;
+    bool m_shownOnce = false;
+};

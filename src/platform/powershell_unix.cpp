@@ -1,0 +1,43 @@
+#include "powershell.h"
+
+#include <QProcess>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace platform {
+
+PowerShellCommand scriptCommand(const QString& folder, const QString& fileName)
+{
+    PowerShellCommand command;
+    command.program = QStringLiteral("pwsh");
+    command.arguments = {QStringLiteral("-NonInteractive"), QStringLiteral("-File"), folder + fileName};
+    return command;
+}
+
+void prepareProcess(QProcess& process, const PowerShellCommand& command)
+{
+    process.setProgram(command.program);
+    process.setArguments(command.arguments);
+}
+
+void startExecutionPolicyCall() {}
+
+QByteArray encodeScriptText(const QString& text)
+{
+    QStringEncoder encoder(QStringConverter::System);
+    return encoder.encode(text);
+}
+
+namespace {
+class Utf8ConsoleDecoder final : public ConsoleDecoder {
+public:
+    QString decode(QByteArrayView bytes) override { return m_decoder.decode(bytes); }
+
+private:
+    QStringDecoder m_decoder{QStringConverter::Utf8};
+};
+} // namespace
+
+std::unique_ptr<ConsoleDecoder> makeConsoleDecoder() { return std::make_unique<Utf8ConsoleDecoder>(); }
+
+} // namespace platform

@@ -1,0 +1,126 @@
+#include "query_catalogue.h"
+
+#include "quoting.h"
+
+namespace queries {
+
+namespace {
+const QString CrLf = QStringLiteral("\r\n");
+
+// Sizes come as "6.065 GB (6,512,255,010 bytes)"; the byte count after "(" becomes GB with two decimals.
+QString sizeExpression(const QString& property)
+{
+    return QStringLiteral("[math]::Round(($_.") + property +
+           QStringLiteral(".ToString().Split(\"(\")[1].Split(\" \")[0].Replace(\",\",\"\")/1GB),2)");
+}
+
+QString exportTail(const QueryInputs& in)
+{
+    return quoting::escapeDoubleQuoted(in.tmpDir) + QStringLiteral("\\results.csv\" -NoTypeInformation -Encoding UTF8");
+}
+
+const QString DisplayNameColumn = QStringLiteral("select @{Name=\"UserDisplayName\";Expression={$_.DisplayName}}, "
+                                                 "servername, databasename, lastlogontime, itemcount,");
+
+QString sizePiece()
+{
+    return QStringLiteral(" @{name=\"MailboxSize (GB)\"; expression={") + sizeExpression(QStringLiteral("totalitemsize")) +
+           QStringLiteral("}},");
+}
+
+QString mailboxTail(const QueryInputs& in)
+{
+    return QStringLiteral(" isarchivemailbox,databaseissuewarningquota, databaseprohibitsendquota, "
+                          "databaseprohibitsendreceivequota, disconnectreason,mailboxguid | export-csv -Path \"") +
+           exportTail(in);
+}
+} // namespace
+
+QStringList queryKindNames()
+{
+    return {QStringLiteral("Mailbox Databases"), QStringLiteral("Server Components state"),
+            QStringLiteral("User Mailboxes"), QStringLiteral("Move Requests"), QStringLiteral("Mailbox Delegations")};
+}
+
+QString composeQuery(const QueryInputs& in)
+{
+    switch (in.kind) {
+    case MailboxDatabases:
+        return QStringLiteral("Get-MailboxDatabase -status | select Identity, ServerName, @{name=\"DatabaseSize (GB)\"; "
+                              "expression={") +
+               sizeExpression(QStringLiteral("DatabaseSize")) +
+               QStringLiteral("}}, @{name=\"AvailableNewMailboxSpace (GB)\"; expression={") +
+               sizeExpression(QStringLiteral("AvailableNewMailboxSpace")) +
+               QStringLiteral("}}, ExchangeVersion, WhenCreated, EdbFilePath, CircularLoggingEnabled, Mounted, "
+                              "MountAtStartup, RpcClientAccessServer, DeletedItemRetention, LastFullBackup, "
+                              "LastIncrementalBackup, LastDifferentialBackup  | export-csv -Path \"") +
+               exportTail(in);
+
+    case ServerComponents:
+        if (in.allServers)
+            return QStringLiteral("$ExchangeServers = Get-ExchangeServer -Domain \"") +
+                   quoting::escapeDoubleQuoted(in.userDomain) + u'"' + CrLf +
+                   QStringLiteral("$Output = ForEach ($ExchangeServer In $ExchangeServers) { Get-ServerComponentState "
+                                  "-identity $ExchangeServer.name | select ServerFqdn, component, state}") +
+                   CrLf + QStringLiteral("$Output | export-csv -Path \"") + exportTail(in);
+        return QStringLiteral("Get-ServerComponentState -identity \"") + quoting::escapeDoubleQuoted(in.server) +
+               QStringLiteral("\" | select ServerFqdn, component, state | export-csv -Path \"") + exportTail(in);
+
+    case UserMailboxes:
+        if (!in.ou.isEmpty())
+            return QStringLiteral("get-mailbox -OrganizationalUnit \"") + quoting::escapeDoubleQuoted(in.ou) +
+                   QStringLiteral("\" | Get-MailboxStatistics | ") + DisplayNameColumn + sizePiece() +
+                   mailboxTail(in);
+        if (in.allServers)
+            return QStringLiteral("$Databases = Get-MailboxDatabase") + CrLf +
+                   QStringLiteral("$Output = ForEach ($Database In $Databases) { Get-MailboxStatistics -Database "
+                                  "$Database.name | ") +
+                   DisplayNameColumn + QStringLiteral("@{name=\"MailboxSize (GB)\"; expression={") +
+                   sizeExpression(QStringLiteral("totalitemsize")) +
+                   QStringLiteral("}},isarchivemailbox,databaseissuewarningquota, databaseprohibitsendquota, "
+                                  "databaseprohibitsendreceivequota, disconnectreason, mailboxguid }") +
+                   CrLf + QStringLiteral("$Output | export-csv -Path \"") + exportTail(in);
+        // The server stands unquoted here; callers accept only host names for it.
+        return QStringLiteral("Get-MailboxStatistics -server ") + in.server + QStringLiteral(" | ") + DisplayNameColumn + sizePiece() +
+               mailboxTail(in);
+
+    case MoveRequests:
+        return QStringLiteral("Get-MoveRequest | Get-MoveRequestStatistics | select DisplayName, Alias, Status, "
+                              "@{name=\"MailboxSize (GB)\"; expression={") +
+               sizeExpression(QStringLiteral("totalmailboxsize")) +
+               QStringLiteral("}}, PercentComplete, SourceServer, SourceDatabase, TargetServer, TargetDatabase, "
+                              "SourceArchiveServer, SourceArchiveDatabase, TargetArchiveServer, TargetArchiveDatabase, "
+                              "StartTimestamp, CompletionTimestamp | export-csv -Path \"") +
+               exportTail(in);
+
+    case MailboxDelegations:
+        return QStringLiteral("Get-Mailbox | Get-MailboxPermission | where {$_.user.tostring() -ne \"NT AUTHORITY\\SELF\" "
+                              "-and $_.IsInherited -eq $false -and $_.Deny -eq $false} | select "
+                              "@{Name=\"UserWithFullAccessPermissions\";Expression={$_.User}}, "
+                              "@{Name=\"User\";Expression={$_.identity}} | Export-Csv \"") +
+               exportTail(in);
+
+    default:
+        return {};
+    }
+}
+
+QString firstColumnHeader(int kind)
+{
+    switch (kind) {
+    case MailboxDatabases:
+        return QStringLiteral("Identity");
+    case ServerComponents:
+        return QStringLiteral("ServerFqdn");
+    case UserMailboxes:
+        return QStringLiteral("UserDisplayName");
+    case MoveRequests:
+        return QStringLiteral("DisplayName");
+    case MailboxDelegations:
+        return QStringLiteral("UserWithFullAccessPermissions");
+    default:
+        return {};
+    }
+}
+
+} // namespace queries

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace queries {
+
+// Index of the query box.
+enum QueryKind {
+    MailboxDatabases = 0,
+    ServerComponents = 1,
+    UserMailboxes = 2,
+    MoveRequests = 3,
+    MailboxDelegations = 4,
+};
+
+// The entries of the query box, in index order.
+QStringList queryKindNames();
+
+// What a query body may contain.
+struct QueryInputs {
+    int kind = -1;
+    QString server;      // the server box's text; must be a host name (it stands unquoted)
+    QString ou;          // the OU box's text, a distinguished name, or empty
+    bool allServers = false;
+    QString userDomain;
+    QString tmpDir;      // the folder the result file goes to, with a trailing separator
+};
+
+// The body of the query for the kind and scope, or empty text for a kind outside the five.
+// Values inside double-quoted pieces are escaped, so ordinary values give the plain text.
+QString composeQuery(const QueryInputs& inputs);
+
+// The header the first column of each kind's result carries; it identifies the kind of a loaded result.
+QString firstColumnHeader(int kind);
+
+} // namespace queries

@@ -1,0 +1,79 @@
+#include "console_runner.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <cstring>
+
+ConsoleRunner::ConsoleRunner(QObject* parent) : QObject(parent) {}
+
+ConsoleRunner::~ConsoleRunner() { abort(); }
+
+void ConsoleRunner::CaptureConsoleOutput(const platform::PowerShellCommand& command, const Callback& callback)
+{
+    QProcess process;
+    platform::prepareProcess(process, command);
+    run(process, callback);
+}
+
+void ConsoleRunner::CaptureConsoleOutput(const QString& program, const QStringList& arguments,
+                                         const Callback& callback)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    run(process, callback);
+}
+
+void ConsoleRunner::abort()
+{
+    if (m_process) {
+        m_abort = true;
+        m_process->kill();
+    }
+}
+
+void ConsoleRunner::run(QProcess& process, const Callback& callback)
+{
+    // Both streams into one pipe, so an error record shows where it was written among the output.
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    // No input: a prompt fails at once instead of waiting for an answer nobody can give.
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QIODevice::ReadOnly);
+    if (!process.waitForStarted(-1))
+        return;
+
+    m_process = &process;
+    m_abort = false;
+    auto decoder = platform::makeConsoleDecoder();
+    char buffer[ChunkSize];
+
+    // Reads what is waiting; after a full chunk it looks again, after a shorter one it stops until the
+    // next poll. Only bytes already buffered are read, so no read blocks once the child has exited.
+    auto deliverWaiting = [&](bool all) {
+        while (process.bytesAvailable() > 0) {
+            const qint64 n = process.read(buffer, ChunkSize);
+            if (n <= 0)
+                break;
+            const void* nul = std::memchr(buffer, 0, static_cast<size_t>(n));
+            const qsizetype length = nul ? static_cast<const char*>(nul) - buffer : static_cast<qsizetype>(n);
+            const QString text = decoder->decode(QByteArrayView(buffer, length));
+            if (callback)
+                callback(text);
+            if (n < ChunkSize && !all)
+                break;
+        }
+    };
+
+    for (;;) {
+        const bool ended = process.waitForFinished(PollMilliseconds) || process.state() == QProcess::NotRunning;
+        deliverWaiting(ended);
+        QCoreApplication::processEvents();
+        if (ended || m_abort)
+            break;
+    }
+    if (m_abort && process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(-1);
+    }
+    m_process = nullptr;
+}

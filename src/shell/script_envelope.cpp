@@ -1,0 +1,89 @@
+#include "script_envelope.h"
+
+#include "paths.h"
+#include "quoting.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace envelope {
+
+QString GetTmpDir() { return platform::tempDir(); }
+
+qint64 FileSizeOf(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        return -1;
+    return info.size();
+}
+
+QStringList sessionPreamble(const QString& server)
+{
+    if (!quoting::isHostName(server))
+        throw ScriptError(QStringLiteral("\"%1\" is not a valid Exchange server name. A server name may hold only "
+                                         "letters, digits, hyphens, underscores and dots.")
+                              .arg(server)
+                              .toStdString());
+    return {QStringLiteral("$session=New-PSSession -ConfigurationName Microsoft.Exchange -ConnectionUri http://") +
+                server + QStringLiteral("/powershell"),
+            QStringLiteral("Import-PSSession $Session")};
+}
+
+QByteArray scriptFileBytes(const QString& server, const QStringList& bodyLines)
+{
+    QByteArray out;
+    for (const QString& line : sessionPreamble(server) + bodyLines) {
+        out += platform::encodeScriptText(line);
+        out += "\r\n";
+    }
+    return out;
+}
+
+RunFolder::RunFolder()
+{
+    const QString base = GetTmpDir();
+    // QTemporaryDir creates a new, uniquely named folder (mkdtemp: mode 0700, never an existing path).
+    m_dir = std::make_unique<QTemporaryDir>(base + QStringLiteral("velmaro-XXXXXX"));
+    if (!m_dir->isValid())
+        throw ScriptError(QStringLiteral("Cannot create a folder for the script in \"%1\": %2")
+                              .arg(QDir::toNativeSeparators(base), m_dir->errorString())
+                              .toStdString());
+    QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    m_path = QDir::toNativeSeparators(m_dir->path());
+    if (!m_path.endsWith(QDir::separator()))
+        m_path += QDir::separator();
+}
+
+RunFolder::~RunFolder() = default;
+
+QString RunFolder::path() const { return m_path; }
+
+QString RunFolder::filePath(const QString& fileName) const { return m_path + fileName; }
+
+void RunFolder::writeScript(const QString& fileName, const QString& server, const QStringList& bodyLines) const
+{
+    const QByteArray bytes = scriptFileBytes(server, bodyLines);
+    QFile file(filePath(fileName));
+    // The folder is new and private, so nothing can be planted under this name; a file of an
+    // earlier run of the same kind is replaced.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+        !file.flush())
+        throw ScriptError(QStringLiteral("Cannot write \"%1\": %2")
+                              .arg(QDir::toNativeSeparators(file.fileName()), file.errorString())
+                              .toStdString());
+    file.close();
+}
+
+platform::PowerShellCommand RunFolder::command(const QString& fileName) const
+{
+    return platform::scriptCommand(m_path, fileName);
+}
+
+void RunFolder::remove(const QString& fileName) const { QFile::remove(filePath(fileName)); }
+
+void RunFolder::keep() { m_dir->setAutoRemove(false); }
+
+} // namespace envelope

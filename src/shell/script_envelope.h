@@ -1,0 +1,73 @@
+#pragma once
+
+#include "powershell.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <stdexcept>
+
+class QTemporaryDir;
+
+namespace envelope {
+
+// The script files and the query's result file.
+inline const QString QueryScript = QStringLiteral("commands.ps1");
+inline const QString RefreshScript = QStringLiteral("commands2.ps1");
+inline const QString ActionScript = QStringLiteral("commands3.ps1");
+inline const QString QueryResult = QStringLiteral("results.csv");
+inline const QString RefreshResult = QStringLiteral("results2.csv");
+
+// Why a run could not be prepared: the server name is not a host name, or the file could not be written.
+class ScriptError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The temporary folder with a trailing separator (TMP, else the platform's).
+QString GetTmpDir();
+
+// Size in bytes of the file, or -1 when its attributes cannot be read.
+qint64 FileSizeOf(const QString& path);
+
+// The two lines that open the remote Exchange session. The server stands unquoted in the URI, so
+// only a host name is accepted; anything else throws ScriptError naming it.
+QStringList sessionPreamble(const QString& server);
+
+// The bytes of a script file: the preamble lines, then the body lines, each in the platform's script
+// encoding and ended by CR LF, no byte-order mark. A body line with line breaks of its own is kept as is.
+QByteArray scriptFileBytes(const QString& server, const QStringList& bodyLines);
+
+// A private folder for one run's files, created fresh inside the temporary folder, readable by the
+// owner only. It and everything left in it are removed when the object goes, unless kept.
+class RunFolder {
+public:
+    // Throws ScriptError when the folder cannot be created (TMP missing or not writable).
+    RunFolder();
+    ~RunFolder();
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+
+    // With a trailing separator; this is what scripts name as their temporary folder.
+    QString path() const;
+    QString filePath(const QString& fileName) const;
+
+    // Writes the script file; throws ScriptError when the server is not a host name or the file
+    // cannot be written.
+    void writeScript(const QString& fileName, const QString& server, const QStringList& bodyLines) const;
+
+    // The PowerShell command line for a script file of this folder.
+    platform::PowerShellCommand command(const QString& fileName) const;
+
+    // Deletes one file; failure is ignored.
+    void remove(const QString& fileName) const;
+
+    // Leaves the folder and its files in place when the object goes.
+    void keep();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
+};
+
+} // namespace envelope
