@@ -1,0 +1,230 @@
+// TForm1's directory handlers: the Exchange server search, the OU list and the OU tree panel.
+#include "tform1.h"
+
+#include "dialogs.h"
+#include "directory_search.h"
+#include "ou_tree.h"
+#include "query_texts.h"
+#include "tframe2.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <functional>
+
+namespace {
+
+const QString ErrorText = QStringLiteral("Error!");
+const QString OuWaitText = QStringLiteral("We are getting your OUs...");
+const QString OuReadFailedText =
+    QStringLiteral("The organizational units could not be read from the directory, so the OU tree cannot be "
+                   "shown.\n\nYou can still type the distinguished name of an OU into the OU box.");
+
+// Calls a handler when a watched object receives one kind of event; the event goes on as usual.
+class EventHook final : public QObject {
+public:
+    EventHook(QObject* parent, QEvent::Type type, std::function<void()> handler)
+        : QObject(parent), m_type(type), m_handler(std::move(handler))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == m_type)
+            m_handler();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_handler;
+};
+
+// Adds entries to an editable box without letting the first one become its text.
+void appendKeepingText(QComboBox* box, const QStringList& entries)
+{
+    if (entries.isEmpty())
+        return;
+    const QString text = box->currentText();
+    const int index = box->currentIndex();
+    box->addItems(entries);
+    if (box->isEditable()) {
+        box->setCurrentIndex(index);
+        box->setEditText(text);
+    }
+}
+
+bool enteringOuBox = false;
+
+} // namespace
+
+void TForm1::connectDirectoryHandlers()
+{
+    connect(BtnSearchAD, &QToolButton::clicked, this, [this] { BtnSearchADClick(); });
+
+    // Only the user's own changes count: typing in the box or picking an entry from its list.
+    if (CBOU->lineEdit())
+        connect(CBOU->lineEdit(), &QLineEdit::textEdited, this, [this] { CBOUChange(); });
+    connect(CBOU, &QComboBox::activated, this, [this] { CBOUChange(); });
+
+    auto* enter = new EventHook(CBOU, QEvent::FocusIn, [this] { CBOUEnter(); });
+    CBOU->installEventFilter(enter);
+    if (CBOU->lineEdit())
+        CBOU->lineEdit()->installEventFilter(enter);
+
+    connect(BtnOU, &QToolButton::clicked, this, [this] { BtnOUClick(); });
+
+    // A double-click anywhere in the tree counts, as on a node; the press before it has already
+    // selected the node under the mouse.
+    auto* dblClick = new EventHook(DomainTreeFrame->TreeView1, QEvent::MouseButtonDblClick,
+                                   [this] { DomainTreeFrameTreeView1DblClick(); });
+    DomainTreeFrame->TreeView1->viewport()->installEventFilter(dblClick);
+
+    // On the main window the panel's Close button also enables BtnOU again.
+    disconnect(DomainTreeFrame->BtnStart, &QPushButton::clicked, DomainTreeFrame, &TFrame2::BtnStartClick);
+    connect(DomainTreeFrame->BtnStart, &QPushButton::clicked, this, [this] { DomainTreeFrameBtnStartClick(); });
+}
+
+void TForm1::BtnSearchADClick()
+{
+    const directory::Result result = directory::runQuery(directory::serverSearchQuery(UserDomain), UserDomain);
+    // A failure before the first row leaves the list and the text as they were.
+    if (!result.ok() && result.rows.empty()) {
+        dialogs().error(ErrorText);
+        return;
+    }
+
+    const QString text = ComboBox1->currentText();
+    ComboBox1->clear();
+    if (ComboBox1->isEditable())
+        ComboBox1->setEditText(text);
+
+    for (const directory::Row& row : result.rows) {
+        const std::optional<QString> name = row.text(QStringLiteral("Name"));
+        if (!name) {
+            dialogs().error(ErrorText);
+            return;
+        }
+        ComboBox1->addItem(*name + u'.' + UserDomain);
+        ComboBox1->setCurrentIndex(0);
+    }
+    if (!result.ok())
+        dialogs().error(ErrorText);
+}
+
+void TForm1::CBOUEnter()
+{
+    if (OUListFilled || enteringOuBox)
+        return;
+    enteringOuBox = true;
+
+    QCoreApplication::processEvents();
+    CBOU->setEditText(QString());
+
+    if (!OUQueryTried && UserDomain.contains(u'.')) {
+        const QString query = directory::ouListQuery(UserDomain);
+        OUQueryTried = true;
+        const directory::Result result = directory::runQuery(query, UserDomain);
+        // A failure is silent: what was read before it stays in the list, and the list is not filled.
+        QStringList names;
+        bool complete = result.ok();
+        for (const directory::Row& row : result.rows) {
+            const std::optional<QString> dn = row.text(QStringLiteral("distinguishedName"));
+            if (!dn) {
+                complete = false;
+                break;
+            }
+            names << *dn;
+        }
+        appendKeepingText(CBOU, names);
+        if (complete)
+            OUListFilled = true;
+    }
+
+    QCoreApplication::processEvents();
+    enteringOuBox = false;
+}
+
+void TForm1::CBOUChange()
+{
+    CBAllServers->setEnabled(CBOU->currentText().isEmpty());
+}
+
+void TForm1::BtnOUClick()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    if (UserDomain.isEmpty()) {
+        QGuiApplication::restoreOverrideCursor();
+        return;
+    }
+
+    if (!OUTreeBuilt) {
+        showWaitIndicator(OuWaitText);
+        QCoreApplication::processEvents();
+        if (!OUListFilled)
+            CBOUEnter();
+        if (!OUListFilled) {
+            // The tree cannot be built from a list that was not read; say so rather than show a
+            // partial or empty tree, and end the busy state first so the box is not shown under it.
+            hideWaitIndicator();
+            QGuiApplication::restoreOverrideCursor();
+            dialogs().warning(OuReadFailedText);
+            return;
+        }
+
+        QStringList entries;
+        entries.reserve(CBOU->count());
+        for (int i = 0; i < CBOU->count(); ++i)
+            entries << CBOU->itemText(i);
+        QStringList paths = ou::pathsFromEntries(entries);
+        ou::sortPaths(paths);
+
+        QCoreApplication::processEvents();
+        DomainTreeFrame->setNodes(ou::buildTree(paths));
+        OUTreeBuilt = true;
+        hideWaitIndicator();
+    }
+
+    // While the panel is open its own Close button, or a choice in it, closes it.
+    if (DomainTreeFrame->isVisible()) {
+        DomainTreeFrame->hide();
+    } else {
+        DomainTreeFrame->show();
+        DomainTreeFrame->raise();
+        BtnOU->setEnabled(false);
+    }
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void TForm1::DomainTreeFrameTreeView1DblClick()
+{
+    const QList<QTreeWidgetItem*> selected = DomainTreeFrame->TreeView1->selectedItems();
+    const QString path = GetNodePath(selected.isEmpty() ? nullptr : selected.first(), QStringLiteral(",OU="));
+
+    QStringList entries;
+    entries.reserve(CBOU->count());
+    for (int i = 0; i < CBOU->count(); ++i)
+        entries << CBOU->itemText(i);
+    const int chosen = ou::firstEntryStartingWith(entries, path);
+    if (chosen >= 0) {
+        CBOU->setCurrentIndex(chosen);
+        CBOU->setEditText(entries[chosen]);
+    }
+
+    DomainTreeFrame->hide();
+    BtnOU->setEnabled(true);
+    CBAllServers->setEnabled(CBOU->currentText().isEmpty());
+}
+
+void TForm1::DomainTreeFrameBtnStartClick()
+{
+    DomainTreeFrame->hide();
+    BtnOU->setEnabled(true);
+}
