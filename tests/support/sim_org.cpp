@@ -1,0 +1,51 @@
+#include "sim_org.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <stdexcept>
+
+SimOrg::SimOrg(const QString& organisation)
+{
+    const QString source = testenv::sourceDir() + QStringLiteral("/tools/exchange-sim/orgs/") + organisation;
+    if (!QFile::copy(source, statePath()))
+        throw std::runtime_error("cannot copy the simulated organisation");
+    QFile::setPermissions(statePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QDir().mkpath(tmpPath());
+    const QString bin = testenv::sourceDir() + QStringLiteral("/tools/exchange-sim/bin");
+    m_env.push_back(std::make_unique<testenv::ScopedEnv>("EXCHANGE_SIM_STATE", statePath()));
+    m_env.push_back(std::make_unique<testenv::ScopedEnv>("EXCHANGE_SIM_JOURNAL", journalPath()));
+    m_env.push_back(std::make_unique<testenv::ScopedEnv>("TMP", tmpPath()));
+    m_env.push_back(std::make_unique<testenv::ScopedEnv>("PATH", bin + u':' + qEnvironmentVariable("PATH")));
+}
+
+SimOrg::~SimOrg() = default;
+
+QString SimOrg::statePath() const { return m_dir.filePath(QStringLiteral("state.json")); }
+QString SimOrg::journalPath() const { return m_dir.filePath(QStringLiteral("journal.jsonl")); }
+QString SimOrg::tmpPath() const { return m_dir.filePath(QStringLiteral("tmp")); }
+
+QJsonArray SimOrg::journal() const
+{
+    QJsonArray out;
+    const QByteArray all = testenv::readAll(journalPath());
+    for (const QByteArray& line : all.split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        out.append(QJsonDocument::fromJson(line).object());
+    }
+    return out;
+}
+
+QJsonArray SimOrg::calls(const QString& cmdlet) const
+{
+    QJsonArray out;
+    for (const auto& entry : journal())
+        if (entry.toObject().value(QStringLiteral("cmdlet")).toString().compare(cmdlet, Qt::CaseInsensitive) == 0)
+            out.append(entry);
+    return out;
+}
+
+QJsonObject SimOrg::state() const { return QJsonDocument::fromJson(testenv::readAll(statePath())).object(); }
+
+void SimOrg::clearJournal() const { QFile::remove(journalPath()); }

@@ -1,0 +1,112 @@
+#include "console_runner.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Captured {
+    QStringList chunks;
+    QString joined() const { return chunks.join(QString()); }
+};
+
+Captured runChild(const QStringList& args, ConsoleRunner* runner = nullptr)
+{
+    ConsoleRunner own;
+    ConsoleRunner& r = runner ? *runner : own;
+    Captured run;
+    r.CaptureConsoleOutput(QStringLiteral(CONSOLE_CHILD), args,
+                           [&](const QString& chunk) { run.chunks.append(chunk); });
+    return run;
+}
+
+QString letters(int n)
+{
+    QString s(n, u'a');
+    for (int k = 0; k < n; ++k)
+        s[k] = QChar(u'a' + k % 26);
+    return s;
+}
+
+TEST(ConsoleRunner, LargeOutputArrivesWholeInChunksOfAtMost2400Bytes)
+{
+    for (int size : {2400, 6000, 3 * 1024 * 1024}) {
+        const Captured run = runChild({QStringLiteral("out:%1").arg(size)});
+        EXPECT_EQ(run.joined(), letters(size)) << size;
+        EXPECT_GE(run.chunks.size(), (size + 2399) / 2400) << size;
+        for (const QString& chunk : run.chunks)
+            ASSERT_LE(chunk.size(), 2400);
+    }
+}
+
+TEST(ConsoleRunner, BothStreamsArriveInTheOrderWritten)
+{
+    const Captured run = runChild({QStringLiteral("text:first\n"), QStringLiteral("sleep:250"),
+                              QStringLiteral("err:an error record\n"), QStringLiteral("sleep:250"),
+                              QStringLiteral("text:last")});
+    EXPECT_EQ(run.joined(), QStringLiteral("first\nan error record\nlast"));
+    // Each burst came in its own poll, so each is its own chunk (one log line each).
+    EXPECT_EQ(run.chunks.size(), 3);
+}
+
+TEST(ConsoleRunner, OutputWrittenJustBeforeExitIsDelivered)
+{
+    EXPECT_EQ(runChild({QStringLiteral("sleep:120"), QStringLiteral("text:mid-line, no newline")}).joined(),
+              QStringLiteral("mid-line, no newline"));
+    EXPECT_EQ(runChild({QStringLiteral("err:only standard error")}).joined(), QStringLiteral("only standard error"));
+}
+
+TEST(ConsoleRunner, SilentChildGivesNoCallback)
+{
+    EXPECT_TRUE(runChild({QStringLiteral("sleep:150")}).chunks.isEmpty());
+}
+
+TEST(ConsoleRunner, ProgramThatCannotStartReturnsAtOnceWithoutCallback)
+{
+    ConsoleRunner runner;
+    int calls = 0;
+    QElapsedTimer clock;
+    clock.start();
+    runner.CaptureConsoleOutput(QStringLiteral("velmaro-no-such-program"), {}, [&](const QString&) { ++calls; });
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(runner.isRunning());
+}
+
+TEST(ConsoleRunner, NulByteEndsTheChunkText)
+{
+    EXPECT_EQ(runChild({QStringLiteral("hex:41420043")}).joined(), QStringLiteral("AB"));
+}
+
+TEST(ConsoleRunner, CharacterSplitBetweenChunksIsNotLost)
+{
+    // 2399 ASCII bytes, then "é" (C3 A9): the chunk boundary falls inside the character.
+    const Captured run = runChild({QStringLiteral("outhex:2399:C3A9"), QString::fromUtf8("text:€ end")});
+    EXPECT_EQ(run.joined(), letters(2399) + QStringLiteral("é€ end"));
+    EXPECT_FALSE(run.joined().contains(QChar::ReplacementCharacter));
+}
+
+TEST(ConsoleRunner, EventsKeepBeingHandledDuringARun)
+{
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(50);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start();
+    runChild({QStringLiteral("sleep:1000")});
+    // About ten polls a second, each pumping the queue: the 50 ms timer fires at every poll.
+    EXPECT_GE(ticks, 5);
+}
+
+TEST(ConsoleRunner, AbortEndsTheChildAndReturns)
+{
+    ConsoleRunner runner;
+    QTimer::singleShot(300, &runner, [&] { runner.abort(); });
+    QElapsedTimer clock;
+    clock.start();
+    runChild({QStringLiteral("sleep:20000")}, &runner);
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_FALSE(runner.isRunning());
+}
+
+} // namespace

@@ -1,0 +1,127 @@
+#include "script_envelope.h"
+#include "test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <unistd.h>
+#include <gtest/gtest.h>
+
+using testenv::ScopedEnv;
+
+namespace {
+
+TEST(Envelope, PreambleOpensTheExchangeSessionOnTheServer)
+{
+    EXPECT_EQ(envelope::sessionPreamble(QStringLiteral("EXSRV01.corp.example.com")),
+              QStringList({QStringLiteral("$session=New-PSSession -ConfigurationName Microsoft.Exchange -ConnectionUri "
+                                          "http://EXSRV01.corp.example.com/powershell"),
+                           QStringLiteral("Import-PSSession $Session")}));
+    for (const char* bad : {"", "EX 01", "EX01/evil", "EX01;Remove-Mailbox"})
+        EXPECT_THROW(envelope::sessionPreamble(QString::fromLatin1(bad)), envelope::ScriptError) << bad;
+}
+
+TEST(Envelope, ScriptFileIsPreambleAndBodyWithCrLfAndNoByteOrderMark)
+{
+    const QByteArray bytes = envelope::scriptFileBytes(
+        QStringLiteral("EX01"), {QStringLiteral("$a = 1\r\n$b = \"Zoë\""), QStringLiteral("$c = 3")});
+    EXPECT_EQ(bytes, QByteArray("$session=New-PSSession -ConfigurationName Microsoft.Exchange -ConnectionUri "
+                                "http://EX01/powershell\r\n"
+                                "Import-PSSession $Session\r\n"
+                                "$a = 1\r\n$b = \"Zo\xC3\xAB\"\r\n"
+                                "$c = 3\r\n"));
+    EXPECT_THROW(envelope::scriptFileBytes(QStringLiteral("a b"), {}), envelope::ScriptError);
+}
+
+TEST(Envelope, RunFolderIsPrivateAndInsideTmpEvenWithBlanks)
+{
+    QTemporaryDir base;
+    const QString tmp = base.path() + QStringLiteral("/Temp Folder With Blanks");
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    ScopedEnv env("TMP", tmp);
+    EXPECT_EQ(envelope::GetTmpDir(), tmp + u'/');
+
+    QString folderPath;
+    {
+        envelope::RunFolder folder;
+        folderPath = folder.path();
+        EXPECT_TRUE(folderPath.startsWith(tmp + u'/'));
+        EXPECT_TRUE(folderPath.endsWith(u'/'));
+        const QFileInfo info(folderPath);
+        EXPECT_TRUE(info.isDir());
+        EXPECT_EQ(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                                        QFileDevice::WriteOther | QFileDevice::ExeGroup | QFileDevice::ExeOther),
+                  QFileDevice::Permissions());
+
+        folder.writeScript(envelope::QueryScript, QStringLiteral("EX01"), {QStringLiteral("Get-Mailbox")});
+        const QString script = folder.filePath(QStringLiteral("commands.ps1"));
+        EXPECT_EQ(envelope::FileSizeOf(script), testenv::readAll(script).size());
+        EXPECT_TRUE(testenv::readAll(script).endsWith("Get-Mailbox\r\n"));
+
+        const auto command = folder.command(envelope::QueryScript);
+        EXPECT_EQ(command.program, QStringLiteral("pwsh"));
+        EXPECT_EQ(command.arguments, QStringList({QStringLiteral("-NonInteractive"), QStringLiteral("-File"), script}));
+
+        // An unwritable server name never reaches a file.
+        EXPECT_THROW(folder.writeScript(envelope::ActionScript, QStringLiteral("EX01 -x"), {}), envelope::ScriptError);
+        EXPECT_FALSE(QFile::exists(folder.filePath(envelope::ActionScript)));
+    }
+    EXPECT_FALSE(QFileInfo::exists(folderPath)) << "the run's files are removed afterwards";
+}
+
+TEST(Envelope, TwoRunsGetDifferentFolders)
+{
+    envelope::RunFolder a;
+    envelope::RunFolder b;
+    EXPECT_NE(a.path(), b.path());
+}
+
+TEST(Envelope, UnusableTmpIsAnErrorNotACrash)
+{
+    QTemporaryDir base;
+    {
+        ScopedEnv env("TMP", base.path() + QStringLiteral("/does-not-exist"));
+        EXPECT_THROW(envelope::RunFolder(), envelope::ScriptError);
+    }
+    if (geteuid() != 0) { // root writes anywhere
+        const QString locked = base.path() + QStringLiteral("/locked");
+        QDir().mkpath(locked);
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        ScopedEnv env("TMP", locked);
+        EXPECT_THROW(envelope::RunFolder(), envelope::ScriptError);
+    }
+}
+
+TEST(Envelope, WithoutTmpTheTemporaryFolderIsThePlatformsNeverTheRoot)
+{
+    ScopedEnv tmp("TMP", std::nullopt);
+    {
+        ScopedEnv tmpdir("TMPDIR", std::nullopt);
+        EXPECT_EQ(envelope::GetTmpDir(), QStringLiteral("/tmp/"));
+    }
+    ScopedEnv empty("TMP", QString());
+    EXPECT_NE(envelope::GetTmpDir(), QStringLiteral("/"));
+    envelope::RunFolder folder;
+    EXPECT_FALSE(folder.path().startsWith(QStringLiteral("/velmaro")));
+}
+
+TEST(Envelope, FileSizeOf)
+{
+    QTemporaryDir dir;
+    EXPECT_EQ(envelope::FileSizeOf(dir.filePath(QStringLiteral("missing.csv"))), -1);
+    for (int size : {0, 10, 11}) {
+        const QString path = dir.filePath(QStringLiteral("f%1").arg(size));
+        testenv::writeAll(path, QByteArray(size, 'x'));
+        EXPECT_EQ(envelope::FileSizeOf(path), size);
+    }
+}
+
+TEST(Envelope, WindowsCommandLineEscapesBlanksWithBackticks)
+{
+    EXPECT_EQ(platform::windowsScriptArguments(QStringLiteral("C:\\Users\\Jo Ann\\AppData\\Local\\Temp\\velmaro-a1\\"),
+                                               QStringLiteral("commands3.ps1")),
+              QStringLiteral("C:\\Users\\Jo` Ann\\AppData\\Local\\Temp\\velmaro-a1\\\\commands3.ps1"));
+}
+
+} // namespace
