@@ -1,0 +1,263 @@
+#include "busy_indicator.h"
+#include "results_grid.h"
+#include "rollout_panel.h"
+#include "scripted_dialogs.h"
+#include "test_env.h"
+#include "tform1.h"
+#include "tform2.h"
+#include "tframe2.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using testenv::ScopedEnv;
+
+namespace {
+
+// No directory and no signed-in domain: start-up's server search fails fast.
+class MainWindow : public ::testing::Test {
+protected:
+    ScopedEnv ldap{"LDAPURI", QStringLiteral("ldap://127.0.0.1:9")};
+    ScopedEnv krb{"KRB5CCNAME", QStringLiteral("FILE:/nonexistent/velmaro-test-cc")};
+    ScriptedDialogs dialogs;
+};
+
+template <typename T> T* control(QWidget& window, const char* name)
+{
+    return window.findChild<T*>(QString::fromLatin1(name));
+}
+
+TEST_F(MainWindow, EveryControlStartsAsDesigned)
+{
+    TForm1 form(dialogs);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral(" Velmaro"));
+    EXPECT_EQ(form.minimumSize(), QSize(1024, 600));
+    EXPECT_EQ(form.size(), QSize(1102, 699));
+    EXPECT_EQ(form.font().pixelSize(), 14);
+    EXPECT_TRUE(form.font().families().contains(QStringLiteral("Tahoma")));
+
+    const struct {
+        const char* name;
+        const char* text;
+    } labels[] = {
+        {"sLabel1", "Exchange server:"},
+        {"sLabel2", "The query:"},
+        {"sLabel7", "OU to search:"},
+        {"Records_found", "Items count: no results"},
+        {"sLabel5", "Please, wait for a moment."},
+        {"sLabel6", "Getting a list of servers and mailbox databases..."},
+    };
+    for (const auto& l : labels) {
+        auto* label = control<QLabel>(form, l.name);
+        ASSERT_NE(label, nullptr) << l.name;
+        EXPECT_EQ(label->text(), QString::fromLatin1(l.text)) << l.name;
+    }
+
+    auto* server = control<QComboBox>(form, "ComboBox1");
+    ASSERT_NE(server, nullptr);
+    EXPECT_TRUE(server->isEditable());
+    EXPECT_TRUE(server->isEnabled());
+    auto* query = control<QComboBox>(form, "ComboBox2");
+    ASSERT_NE(query, nullptr);
+    EXPECT_FALSE(query->isEditable());
+    EXPECT_TRUE(query->font().bold());
+    QStringList entries;
+    for (int i = 0; i < query->count(); ++i)
+        entries << query->itemText(i);
+    EXPECT_EQ(entries, QStringList({QStringLiteral("Mailbox Databases"), QStringLiteral("Server Components state"),
+                                    QStringLiteral("User Mailboxes"), QStringLiteral("Move Requests"),
+                                    QStringLiteral("Mailbox Delegations")}));
+    EXPECT_EQ(query->currentText(), QStringLiteral("User Mailboxes"));
+
+    auto* ou = control<QComboBox>(form, "CBOU");
+    ASSERT_NE(ou, nullptr);
+    EXPECT_TRUE(ou->isEditable());
+    EXPECT_TRUE(ou->currentText().isEmpty());
+    EXPECT_FALSE(ou->isEnabled()) << "until the query rules enable it";
+    EXPECT_FALSE(control<QToolButton>(form, "BtnOU")->isEnabled());
+    EXPECT_FALSE(control<QToolButton>(form, "BtnOU")->icon().isNull());
+    EXPECT_FALSE(control<QToolButton>(form, "BtnSearchAD")->icon().isNull());
+    EXPECT_TRUE(control<QToolButton>(form, "BtnSearchAD")->isEnabled());
+    auto* all = control<QCheckBox>(form, "CBAllServers");
+    EXPECT_EQ(all->text(), QStringLiteral("Retrieve data from all Exchange servers"));
+    EXPECT_TRUE(all->isEnabled());
+    EXPECT_FALSE(all->isChecked());
+    auto* start = control<QPushButton>(form, "BtnStart");
+    EXPECT_EQ(start->text(), QStringLiteral("Execute"));
+    EXPECT_TRUE(start->isEnabled());
+
+    auto* grid = control<ResultsGrid>(form, "AdvStringGrid1");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->columnCount(), 1);
+    EXPECT_EQ(grid->dataRowCount(), 0);
+
+    auto* panel = control<RollOutPanel>(form, "sRollOutPanel1");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->captionBar()->text(), QStringLiteral("   Powershell log"));
+    EXPECT_FALSE(panel->isCollapsed());
+    EXPECT_EQ(panel->height(), 140);
+    auto* memo = control<QPlainTextEdit>(form, "Memo1");
+    ASSERT_NE(memo, nullptr);
+    EXPECT_TRUE(memo->toPlainText().isEmpty());
+
+    EXPECT_TRUE(control<BusyIndicator>(form, "sArcPreloader1")->isHidden());
+    EXPECT_TRUE(control<QLabel>(form, "sLabel5")->isHidden());
+    EXPECT_TRUE(control<QLabel>(form, "sLabel6")->isHidden());
+    EXPECT_FALSE(control<QLabel>(form, "sLabel3")->isEnabled());
+    EXPECT_FALSE(control<QLabel>(form, "sLabel3")->text().isEmpty());
+    EXPECT_FALSE(control<QLabel>(form, "sLabel4")->text().isEmpty());
+
+    auto* tree = control<TFrame2>(form, "DomainTreeFrame");
+    ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(tree->isHidden());
+    EXPECT_EQ(tree->geometry(), QRect(10, 60, 334, 467));
+
+    auto* menu = form.findChild<QMenu*>(QStringLiteral("PopupMenu1"));
+    ASSERT_NE(menu, nullptr);
+    const auto actions = menu->actions();
+    ASSERT_GE(actions.size(), 4);
+    EXPECT_TRUE(actions[actions.size() - 4]->isSeparator());
+    EXPECT_EQ(actions[actions.size() - 3]->text(), QStringLiteral("Line-by-Line selection"));
+    EXPECT_EQ(actions[actions.size() - 2]->text(), QStringLiteral("Cells selection"));
+    EXPECT_EQ(actions[actions.size() - 1]->text(), QStringLiteral("  Search in table"));
+
+    ASSERT_NE(form.form2(), nullptr);
+    EXPECT_EQ(form.form2()->windowTitle(), QStringLiteral("Move mailboxes"));
+    EXPECT_TRUE(form.form2()->isHidden());
+}
+
+TEST_F(MainWindow, StartUpWithoutServersSearchesTheDirectoryAndShowingAppliesTheQueryRules)
+{
+    TForm1 form(dialogs);
+    // Nothing remembered: the search ran before the window was shown, and failed here.
+    EXPECT_EQ(dialogs.texts(QStringLiteral("error")), QStringList({QStringLiteral("Error!")}));
+    EXPECT_TRUE(form.UserDomain.isEmpty());
+    EXPECT_FALSE(form.ProgramDir.isEmpty());
+    EXPECT_FALSE(form.ProgramDir.endsWith(u'/'));
+    form.show();
+    EXPECT_TRUE(form.CBOU->isEnabled());
+    EXPECT_TRUE(form.BtnOU->isEnabled());
+    EXPECT_TRUE(form.CBAllServers->isEnabled());
+}
+
+TEST_F(MainWindow, QueryKindRulesForTheScopeControls)
+{
+    TForm1 form(dialogs);
+    form.show();
+    struct Expect {
+        int kind;
+        bool server, all, ou, btnOu;
+    };
+    const Expect table[] = {
+        {0, false, false, false, false}, {1, true, true, false, false}, {2, true, true, true, true},
+        {3, false, false, false, false}, {4, false, false, false, false},
+    };
+    for (const auto& e : table) {
+        form.CBOU->setEnabled(true);
+        form.CBOU->setEditText(QString());
+        form.ComboBox2->setCurrentIndex(e.kind);
+        form.ComboBox2Select();
+        EXPECT_EQ(form.ComboBox1->isEnabled(), e.server) << e.kind;
+        EXPECT_EQ(form.CBAllServers->isEnabled(), e.all) << e.kind;
+        EXPECT_EQ(form.CBOU->isEnabled(), e.ou) << e.kind;
+        EXPECT_EQ(form.BtnOU->isEnabled(), e.btnOu) << e.kind;
+    }
+
+    // "User Mailboxes" with an OU chosen: all-servers box disabled; switching to components empties the OU.
+    const QString sales = QStringLiteral("OU=Sales,DC=corp,DC=example,DC=com");
+    form.ComboBox2->setCurrentIndex(2);
+    form.ComboBox2Select();
+    form.CBOU->setEditText(sales);
+    form.ComboBox2Select();
+    EXPECT_FALSE(form.CBAllServers->isEnabled());
+    EXPECT_EQ(form.CBOU->currentText(), sales) << "kept for User Mailboxes";
+    form.ComboBox2->setCurrentIndex(1);
+    form.ComboBox2Select();
+    EXPECT_TRUE(form.CBOU->currentText().isEmpty());
+    EXPECT_FALSE(form.CBOU->isEnabled());
+    EXPECT_TRUE(form.CBAllServers->isEnabled());
+}
+
+TEST_F(MainWindow, AllServersBoxDisablesTheServerBoxUntilTheKindChanges)
+{
+    TForm1 form(dialogs);
+    form.show();
+    QTest::mouseClick(form.CBAllServers, Qt::LeftButton);
+    EXPECT_TRUE(form.CBAllServers->isChecked());
+    EXPECT_FALSE(form.ComboBox1->isEnabled());
+    form.ComboBox2->setCurrentIndex(1);
+    form.ComboBox2Select();
+    EXPECT_TRUE(form.ComboBox1->isEnabled()) << "the kind rules enable it even while ticked";
+    EXPECT_TRUE(form.CBAllServers->isChecked()) << "the rules keep the tick";
+    QTest::mouseClick(form.CBAllServers, Qt::LeftButton);
+    EXPECT_TRUE(form.ComboBox1->isEnabled());
+}
+
+TEST_F(MainWindow, TypingIntoTheServerBoxChangesNothing)
+{
+    TForm1 form(dialogs);
+    form.ComboBox1->addItem(QStringLiteral("EXSRV01.corp.example.com"));
+    form.ComboBox1->setCurrentIndex(0);
+    form.show();
+    QTest::keyClicks(form.ComboBox1->lineEdit(), QStringLiteral("evil; $x"));
+    QTest::keyClick(form.ComboBox1->lineEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(form.ComboBox1->currentText(), QStringLiteral("EXSRV01.corp.example.com"));
+}
+
+TEST_F(MainWindow, LogPanelHeightsAfterCollapseAndExpand)
+{
+    TForm1 form(dialogs);
+    form.show();
+    const int gridBefore = form.AdvStringGrid1->height();
+    QTest::mouseClick(form.sRollOutPanel1->captionBar(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.sRollOutPanel1->isCollapsed());
+    EXPECT_EQ(form.sRollOutPanel1->height(), 22);
+    EXPECT_GT(form.AdvStringGrid1->height(), gridBefore);
+    QTest::mouseClick(form.sRollOutPanel1->captionBar(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.sRollOutPanel1->height(), 172);
+}
+
+TEST_F(MainWindow, LinkShowsTheHandCursorWhilePointedAt)
+{
+    TForm1 form(dialogs);
+    form.show();
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(form.sLabel4, &enter);
+    EXPECT_EQ(form.sLabel4->cursor().shape(), Qt::PointingHandCursor);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(form.sLabel4, &leave);
+    EXPECT_EQ(form.sLabel4->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(MainWindow, ActivationPutsTheTreePanelBackAtTop60)
+{
+    TForm1 form(dialogs);
+    form.DomainTreeFrame->move(10, 200);
+    form.FormActivate();
+    EXPECT_EQ(form.DomainTreeFrame->geometry().top(), 60);
+}
+
+TEST_F(MainWindow, WaitIndicatorShowsAndHidesItsTrio)
+{
+    TForm1 form(dialogs);
+    form.showWaitIndicator(QStringLiteral("Executing your query..."));
+    EXPECT_TRUE(form.isBusy());
+    EXPECT_FALSE(form.sLabel5->isHidden());
+    EXPECT_EQ(form.sLabel6->text(), QStringLiteral("Executing your query..."));
+    form.hideWaitIndicator();
+    EXPECT_FALSE(form.isBusy());
+    EXPECT_TRUE(form.sLabel6->isHidden());
+}
+
+} // namespace
