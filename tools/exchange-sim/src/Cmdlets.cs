@@ -1,0 +1,836 @@
+using System.Collections;
+using System.Globalization;
+using System.Management.Automation;
+using System.Management.Automation.Host;
+using System.Management.Automation.Remoting;
+
+namespace ExchangeSim;
+
+// Errors that Exchange reports; the type names are those an administrator sees in the error's category.
+public class ManagementObjectNotFoundException : Exception { public ManagementObjectNotFoundException(string m) : base(m) { } }
+public class ManagementObjectAmbiguousException : Exception { public ManagementObjectAmbiguousException(string m) : base(m) { } }
+public class TaskArgumentException : Exception { public TaskArgumentException(string m) : base(m) { } }
+public class RecipientTaskException : Exception { public RecipientTaskException(string m) : base(m) { } }
+public class MailboxReplicationPermanentException : Exception { public MailboxReplicationPermanentException(string m) : base(m) { } }
+public class DatabaseNotMountedException : Exception { public DatabaseNotMountedException(string m) : base(m) { } }
+
+// The work behind the module's functions. Each function binds its parameters with the
+// engine's own binder and hands $PSCmdlet and $PSBoundParameters to Invoke, which journals
+// the call and does the work. A returned ErrorRecord is thrown by the function, which ends
+// the script: that is how a missing or damaged organisation stops a run.
+public static class Cmdlets
+{
+    private const string ResultSizeWarning =
+        "By default, only the first 1000 items are returned. Use the ResultSize parameter to specify the number of items returned. To return all items, specify \"-ResultSize Unlimited\". Be aware that, depending on the actual number of items, returning all items can take a long time and consume a large amount of memory. Also, we don't recommend storing the results in a variable. Instead, pipe the results to another task or script to perform batch changes.";
+
+    private static string sessionServer = "";
+
+    public static ErrorRecord? Invoke(PSCmdlet cmdlet, IDictionary bound)
+    {
+        var name = cmdlet.MyInvocation.MyCommand.Name;
+        try
+        {
+            Journal.Write(name, bound);
+            var call = new Call(cmdlet, bound, name);
+            switch (name)
+            {
+                case "New-PSSession": NewPSSession(call); break;
+                case "Import-PSSession": break; // the module does the import; only the journal line is needed here
+                case "Get-ExchangeServer": GetExchangeServer(call); break;
+                case "Get-ServerComponentState": GetServerComponentState(call); break;
+                case "Set-ServerComponentState": SetServerComponentState(call); break;
+                case "Get-MailboxDatabase": GetMailboxDatabase(call); break;
+                case "Mount-Database": SetMounted(call, true); break;
+                case "Dismount-Database": SetMounted(call, false); break;
+                case "Set-MailboxDatabase": SetMailboxDatabase(call); break;
+                case "Get-Mailbox": GetMailbox(call); break;
+                case "Get-MailboxStatistics": GetMailboxStatistics(call); break;
+                case "Get-MailboxPermission": GetMailboxPermission(call); break;
+                case "Remove-MailboxPermission": RemoveMailboxPermission(call); break;
+                case "Get-MoveRequest": GetMoveRequest(call); break;
+                case "Get-MoveRequestStatistics": GetMoveRequestStatistics(call); break;
+                case "New-MoveRequest": NewMoveRequest(call); break;
+                case "Remove-MoveRequest": RemoveMoveRequest(call); break;
+                case "Remove-Mailbox": RemoveMailbox(call); break;
+                case "Remove-StoreMailbox": RemoveStoreMailbox(call); break;
+                case "New-MailboxExportRequest": NewMailboxExportRequest(call); break;
+                case "Get-MailboxExportRequest": GetMailboxExportRequest(call); break;
+                default:
+                    return new ErrorRecord(new NotSupportedException($"The simulated organisation has no implementation of {name}."), "NotImplemented", ErrorCategory.NotImplemented, null);
+            }
+            return null;
+        }
+        catch (StateException e)
+        {
+            return new ErrorRecord(e, "ExchangeSimStateUnavailable", ErrorCategory.ResourceUnavailable, null);
+        }
+        catch (RuntimeException)
+        {
+            // Pipeline stops, -ErrorAction Stop and the like belong to the engine.
+            throw;
+        }
+        catch (Exception e) when (e is IOException or UnauthorizedAccessException)
+        {
+            return new ErrorRecord(e, "ExchangeSimIOError", ErrorCategory.WriteError, null);
+        }
+    }
+
+    private sealed class Call
+    {
+        public Call(PSCmdlet cmdlet, IDictionary bound, string name)
+        {
+            Cmdlet = cmdlet;
+            Bound = bound;
+            Name = name;
+        }
+
+        public PSCmdlet Cmdlet { get; }
+        public IDictionary Bound { get; }
+        public string Name { get; }
+
+        public bool Has(string p) => Bound.Contains(p);
+
+        public object? Raw(string p)
+        {
+            var v = Bound.Contains(p) ? Bound[p] : null;
+            return v is PSObject o ? o.BaseObject : v;
+        }
+
+        public T? Get<T>(string p) where T : class => Raw(p) as T;
+
+        public string? Str(string p) => Raw(p)?.ToString();
+
+        public bool Switch(string p) => Raw(p) switch
+        {
+            SwitchParameter s => s.IsPresent,
+            bool b => b,
+            _ => false,
+        };
+
+        public void Write(object o) => Cmdlet.WriteObject(o);
+
+        public void Warn(string text) => Cmdlet.WriteWarning(text);
+
+        public void Error(Exception e, ErrorCategory category = ErrorCategory.NotSpecified, object? target = null)
+        {
+            var id = string.Format(CultureInfo.InvariantCulture,
+                "[Server={0},RequestId={1},TimeStamp={2:M/d/yyyy h:mm:ss tt}] [FailureCategory=Cmdlet-{3}] {4:X8},Microsoft.Exchange.Management.{5}",
+                string.IsNullOrEmpty(sessionServer) ? "EXSRV" : sessionServer, Guid.NewGuid(), DateTime.UtcNow, e.GetType().Name,
+                (uint)StringComparer.Ordinal.GetHashCode(e.Message), Name.Replace("-", ""));
+            Cmdlet.WriteError(new ErrorRecord(e, id, category, target));
+        }
+
+        public void NotFound(string id) =>
+            Error(new ManagementObjectNotFoundException($"The operation couldn't be performed because object '{id}' couldn't be found on '{Store.Org.DomainController}'."));
+
+        public void Ambiguous(string id) =>
+            Error(new ManagementObjectAmbiguousException($"The operation couldn't be performed because '{id}' matches multiple entries."));
+
+        // The engine's own confirmation; in a non-interactive run a needed prompt fails as it would in pwsh.
+        public bool ShouldProcess(string target, string action)
+        {
+            try
+            {
+                return Cmdlet.ShouldProcess(target, action);
+            }
+            catch (Exception e) when (e is HostException or PSInvalidOperationException)
+            {
+                Cmdlet.WriteError(e is IContainsErrorRecord r ? r.ErrorRecord : new ErrorRecord(e, "ShouldProcessFailed", ErrorCategory.InvalidOperation, target));
+                return false;
+            }
+        }
+    }
+
+    // ---------------------------------------------------------------- resolution
+
+    private static ServerRec? ResolveServer(Call c, object? id)
+    {
+        var org = Store.Org;
+        if (id is ServerIdParameter sp && sp.Current<ServerRec>() is { } rec) return rec;
+        var text = id?.ToString() ?? "";
+        var s = org.FindServerRec(text);
+        if (s is null) c.NotFound(text);
+        return s;
+    }
+
+    private static DatabaseRec? ResolveDatabase(Call c, object? id)
+    {
+        var org = Store.Org;
+        if (id is DatabaseIdParameter dp && dp.Current<DatabaseRec>() is { } rec) return rec;
+        var text = id?.ToString() ?? "";
+        var d = org.FindDatabaseRec(text);
+        if (d is null) c.NotFound(text);
+        return d;
+    }
+
+    private static MailboxRec? ResolveMailbox(Call c, object? id)
+    {
+        var org = Store.Org;
+        if (id is IdParameter p && p.Current<MailboxRec>() is { } rec) return rec;
+        if (id is IdParameter { Source: Mailbox mb }) return org.MailboxByGuid(mb.ExchangeGuid.ToString());
+        var text = id?.ToString() ?? "";
+        var found = org.FindMailboxes(text);
+        if (found.Count == 1) return found[0];
+        if (found.Count == 0) c.NotFound(text);
+        else c.Ambiguous(text);
+        return null;
+    }
+
+    private static MoveRequestRec? ResolveMoveRequest(Call c, object? id)
+    {
+        var org = Store.Org;
+        if (id is MoveRequestIdParameter p && p.Current<MoveRequestRec>() is { } rec) return rec;
+        MailboxRec? m = id is MoveRequestIdParameter { Source: MoveRequest mr } ? org.MailboxByGuid(mr.ExchangeGuid.ToString())
+            : id is MoveRequestIdParameter { Source: MoveRequestStatistics ms } ? org.MailboxByGuid(ms.ExchangeGuid.ToString())
+            : null;
+        if (m is null)
+        {
+            m = ResolveMailbox(c, id?.ToString() ?? "");
+            if (m is null) return null;
+        }
+        var r = org.MoveRequestOf(m);
+        if (r is null)
+            c.Error(new ManagementObjectNotFoundException($"Couldn't find a move request that corresponds to the specified identity '{id}'."));
+        return r;
+    }
+
+    private static bool InSubtree(Org org, MailboxRec m, string ouKey)
+    {
+        var k = org.OuKey(m.Ou);
+        return k is not null && (k == ouKey || k.EndsWith("\u0001" + ouKey, StringComparison.Ordinal));
+    }
+
+    // ---------------------------------------------------------------- session
+
+    private static void NewPSSession(Call c)
+    {
+        var org = Store.Org;
+        var configuration = c.Str("ConfigurationName") ?? "Microsoft.PowerShell";
+        var targets = new List<(string host, Uri? uri)>();
+        if (c.Raw("ConnectionUri") is IEnumerable uris && c.Raw("ConnectionUri") is not string)
+        {
+            foreach (var u in uris) targets.Add(((u as Uri)?.Host ?? u?.ToString() ?? "", u as Uri));
+        }
+        else if (c.Raw("ConnectionUri") is Uri single)
+        {
+            targets.Add((single.Host, single));
+        }
+        if (c.Raw("ComputerName") is IEnumerable names and not string)
+        {
+            foreach (var n in names) targets.Add((n?.ToString() ?? "", null));
+        }
+        else if (c.Raw("ComputerName") is string one)
+        {
+            targets.Add((one, null));
+        }
+        if (targets.Count == 0) targets.Add(("localhost", null));
+
+        foreach (var (host, uri) in targets)
+        {
+            var server = org.FindServerRec(host);
+            string? failure = null;
+            var errorId = "PSSessionOpenFailed";
+            if (server is null)
+            {
+                failure = $"WinRM cannot process the request. The following error occurred while using Kerberos authentication: Cannot find the computer {host}. Verify that the computer exists on the network and that the name provided is spelled correctly. For more information, see the about_Remote_Troubleshooting Help topic.";
+                errorId = "NetworkPathNotFound,PSSessionOpenFailed";
+            }
+            else if (uri is null || !(uri.Scheme is "http" or "https") ||
+                     !string.Equals(uri.AbsolutePath.TrimEnd('/'), "/powershell", StringComparison.OrdinalIgnoreCase))
+            {
+                failure = "The WinRM client sent a request to an HTTP server and got a response saying the requested HTTP URL was not available. This is usually returned by a HTTP server that does not support the WS-Management protocol. For more information, see the about_Remote_Troubleshooting Help topic.";
+                errorId = "URLNotAvailable,PSSessionOpenFailed";
+            }
+            else if (!string.Equals(configuration, "Microsoft.Exchange", StringComparison.OrdinalIgnoreCase))
+            {
+                failure = $"The WS-Management service cannot process the request. Cannot find the {configuration} session configuration in the WSMan: drive on the {host} computer. For more information, see the about_Remote_Troubleshooting Help topic.";
+                errorId = "InvalidResourceUri,PSSessionOpenFailed";
+            }
+            if (failure is not null)
+            {
+                var e = new PSRemotingTransportException($"[{host}] Connecting to remote server {host} failed with the following error message : {failure}");
+                c.Cmdlet.WriteError(new ErrorRecord(e, errorId, ErrorCategory.OpenError, null));
+                continue;
+            }
+            sessionServer = server!.Name;
+            c.Write(new SimPSSession(host, "Microsoft.Exchange", server));
+        }
+    }
+
+    // ---------------------------------------------------------------- servers
+
+    private static void GetExchangeServer(Call c)
+    {
+        var org = Store.Org;
+        if (c.Has("Identity"))
+        {
+            var s = ResolveServer(c, c.Raw("Identity"));
+            if (s is not null) c.Write(org.ToServer(s));
+            return;
+        }
+        if (c.Has("Domain") && !string.Equals(c.Str("Domain")?.Trim().TrimEnd('.'), org.Domain, StringComparison.OrdinalIgnoreCase)) return;
+        foreach (var s in org.State.Servers) c.Write(org.ToServer(s));
+    }
+
+    private static void GetServerComponentState(Call c)
+    {
+        var s = ResolveServer(c, c.Raw("Identity"));
+        if (s is null) return;
+        var only = c.Str("Component");
+        foreach (var comp in s.Components)
+        {
+            if (only is not null && !string.Equals(only, comp.Component, StringComparison.OrdinalIgnoreCase)) continue;
+            c.Write(new ServerComponentState
+            {
+                Identity = new ObjectIdentity(s.Name),
+                ServerFqdn = s.Fqdn,
+                Component = comp.Component,
+                State = comp.State,
+            });
+        }
+    }
+
+    private static void SetServerComponentState(Call c)
+    {
+        Store.BeginChange();
+        var s = ResolveServer(c, c.Raw("Identity"));
+        if (s is null) return;
+        var name = c.Str("Component") ?? "";
+        var comp = s.Components.FirstOrDefault(x => string.Equals(x.Component, name, StringComparison.OrdinalIgnoreCase));
+        if (comp is null)
+        {
+            c.Error(new TaskArgumentException($"The component '{name}' isn't valid on server '{s.Name}'."), ErrorCategory.InvalidArgument, name);
+            return;
+        }
+        if (!c.ShouldProcess(s.Name, $"Setting the state of component '{comp.Component}' to '{c.Raw("State")}'")) return;
+        comp.State = c.Raw("State")!.ToString()!;
+        comp.Requester = c.Raw("Requester")?.ToString();
+        Store.MarkChanged();
+    }
+
+    // ---------------------------------------------------------------- databases
+
+    private static void GetMailboxDatabase(Call c)
+    {
+        var org = Store.Org;
+        var status = c.Switch("Status");
+        if (c.Has("Identity"))
+        {
+            var d = ResolveDatabase(c, c.Raw("Identity"));
+            if (d is not null) c.Write(org.ToDatabase(d, status));
+            return;
+        }
+        ServerRec? server = null;
+        if (c.Has("Server"))
+        {
+            server = ResolveServer(c, c.Raw("Server"));
+            if (server is null) return;
+        }
+        foreach (var d in org.State.Databases)
+        {
+            if (server is not null && org.ServerOf(d) != server) continue;
+            c.Write(org.ToDatabase(d, status));
+        }
+    }
+
+    private static void SetMounted(Call c, bool mount)
+    {
+        Store.BeginChange();
+        var d = ResolveDatabase(c, c.Raw("Identity"));
+        if (d is null) return;
+        var action = mount ? "Mounting database" : "Dismounting database";
+        if (!c.ShouldProcess(d.Name, mount ? action : action + ". This may result in reduced availability for mailboxes in the database")) return;
+        if (d.Mounted == mount) return;
+        d.Mounted = mount;
+        Store.MarkChanged();
+    }
+
+    private static void SetMailboxDatabase(Call c)
+    {
+        Store.BeginChange();
+        var d = ResolveDatabase(c, c.Raw("Identity"));
+        if (d is null) return;
+        if (!c.ShouldProcess(d.Name, "Setting mailbox database")) return;
+        if (c.Raw("CircularLoggingEnabled") is bool circular && circular != d.CircularLoggingEnabled)
+        {
+            d.CircularLoggingEnabled = circular;
+            c.Warn($"The circular logging setting of database \"{d.Name}\" takes effect after the database is dismounted and mounted again.");
+        }
+        if (c.Raw("MountAtStartup") is bool atStartup) d.MountAtStartup = atStartup;
+        Store.MarkChanged();
+    }
+
+    // ---------------------------------------------------------------- mailboxes
+
+    private static void GetMailbox(Call c)
+    {
+        var org = Store.Org;
+        if (c.Has("Identity"))
+        {
+            var m = ResolveMailbox(c, c.Raw("Identity"));
+            if (m is not null) c.Write(org.ToMailbox(m));
+            return;
+        }
+        string? ouKey = null;
+        if (c.Has("OrganizationalUnit"))
+        {
+            var text = c.Str("OrganizationalUnit")!;
+            ouKey = org.ResolveOuKey(text);
+            if (ouKey is null)
+            {
+                c.Error(new ManagementObjectNotFoundException($"The organizational unit \"{text}\" was not found. Please make sure you have typed it correctly."));
+                return;
+            }
+        }
+        DatabaseRec? db = null;
+        if (c.Has("Database"))
+        {
+            db = ResolveDatabase(c, c.Raw("Database"));
+            if (db is null) return;
+        }
+        ServerRec? server = null;
+        if (c.Has("Server"))
+        {
+            server = ResolveServer(c, c.Raw("Server"));
+            if (server is null) return;
+        }
+        var archiveOnly = c.Switch("Archive");
+        var limit = c.Raw("ResultSize") is UnlimitedCount rs ? rs.Limit : 1000u;
+        uint written = 0;
+        foreach (var m in org.State.Mailboxes)
+        {
+            if (ouKey is not null && !InSubtree(org, m, ouKey)) continue;
+            if (db is not null && !string.Equals(m.Database, db.Name, StringComparison.OrdinalIgnoreCase)) continue;
+            if (server is not null && (org.FindDatabaseRec(m.Database) is not { } mdb || org.ServerOf(mdb) != server)) continue;
+            if (archiveOnly && m.Archive is null) continue;
+            if (limit is not null && written >= limit)
+            {
+                if (!c.Has("ResultSize")) c.Warn(ResultSizeWarning);
+                break;
+            }
+            c.Write(org.ToMailbox(m));
+            written++;
+        }
+    }
+
+    private static bool CheckMounted(Call c, Org org, DatabaseRec db)
+    {
+        if (db.Mounted) return true;
+        c.Error(new DatabaseNotMountedException($"Couldn't connect to the mailbox database \"{db.Name}\" because it isn't mounted on server \"{org.ServerOf(db).Fqdn}\"."), ErrorCategory.ResourceUnavailable, db.Name);
+        return false;
+    }
+
+    private static void GetMailboxStatistics(Call c)
+    {
+        var org = Store.Org;
+        var archive = c.Switch("Archive");
+        if (c.Has("Identity"))
+        {
+            var m = ResolveMailbox(c, c.Raw("Identity"));
+            if (m is null) return;
+            if (archive && m.Archive is null)
+            {
+                c.Error(new RecipientTaskException($"The mailbox '{org.MailboxIdentity(m)}' doesn't have an archive."));
+                return;
+            }
+            var db = org.FindDatabaseRec(archive ? m.Archive!.Database : m.Database);
+            if (db is not null && !CheckMounted(c, org, db)) return;
+            c.Write(org.ToStatistics(m, archive));
+            return;
+        }
+
+        var dbs = new HashSet<string>(StringComparer.OrdinalIgnoreCase);
+        if (c.Has("Database"))
+        {
+            var d = ResolveDatabase(c, c.Raw("Database"));
+            if (d is null || !CheckMounted(c, org, d)) return;
+            dbs.Add(d.Name);
+        }
+        else if (c.Has("Server"))
+        {
+            var s = ResolveServer(c, c.Raw("Server"));
+            if (s is null) return;
+            foreach (var d in org.State.Databases)
+            {
+                if (org.ServerOf(d) != s) continue;
+                if (CheckMounted(c, org, d)) dbs.Add(d.Name);
+            }
+        }
+        else
+        {
+            c.Error(new TaskArgumentException("Specify the Identity, Database or Server parameter."), ErrorCategory.InvalidArgument);
+            return;
+        }
+        if (dbs.Count == 0) return;
+        foreach (var m in org.State.Mailboxes)
+        {
+            if (dbs.Contains(m.Database)) c.Write(org.ToStatistics(m, false));
+            if (m.Archive is not null && dbs.Contains(m.Archive.Database)) c.Write(org.ToStatistics(m, true));
+        }
+        foreach (var d in org.State.DisconnectedMailboxes)
+        {
+            if (dbs.Contains(d.Database)) c.Write(org.ToStatistics(d));
+        }
+    }
+
+    private static readonly (string user, string[] rights, bool deny, bool inherited)[] DefaultAces =
+    {
+        ("NT AUTHORITY\\SELF", new[] { "FullAccess", "ReadPermission" }, false, false),
+        ("{0}\\Administrator", new[] { "FullAccess" }, true, true),
+        ("{0}\\Domain Admins", new[] { "FullAccess" }, true, true),
+        ("{0}\\Enterprise Admins", new[] { "FullAccess" }, true, true),
+        ("{0}\\Organization Management", new[] { "FullAccess" }, true, true),
+        ("NT AUTHORITY\\SYSTEM", new[] { "FullAccess" }, false, true),
+        ("NT AUTHORITY\\NETWORK SERVICE", new[] { "ReadPermission" }, false, true),
+        ("{0}\\Exchange Servers", new[] { "FullAccess", "ReadPermission" }, false, true),
+        ("{0}\\Exchange Trusted Subsystem", new[] { "FullAccess", "DeleteItem", "ReadPermission", "ChangePermission", "ChangeOwner" }, false, true),
+        ("{0}\\Managed Availability Servers", new[] { "ReadPermission" }, false, true),
+    };
+
+    private static IEnumerable<MailboxPermission> PermissionsOf(Org org, MailboxRec m)
+    {
+        var identity = new ObjectIdentity(org.MailboxIdentity(m), org.MailboxDn(m), m.Guid);
+        var first = true;
+        foreach (var (user, rights, deny, inherited) in DefaultAces)
+        {
+            yield return new MailboxPermission
+            {
+                Identity = identity,
+                User = new SecurityPrincipal(string.Format(CultureInfo.InvariantCulture, user, org.State.NetBiosName)),
+                AccessRights = rights,
+                Deny = deny,
+                IsInherited = inherited,
+                InheritanceType = "All",
+            };
+            if (first)
+            {
+                first = false;
+                foreach (var p in org.State.Permissions)
+                {
+                    if (!string.Equals(p.Mailbox, m.Guid, StringComparison.OrdinalIgnoreCase)) continue;
+                    yield return new MailboxPermission
+                    {
+                        Identity = identity,
+                        User = new SecurityPrincipal(p.User),
+                        AccessRights = p.AccessRights.ToArray(),
+                        Deny = p.Deny,
+                        IsInherited = p.IsInherited,
+                        InheritanceType = "All",
+                    };
+                }
+            }
+        }
+    }
+
+    // The account an identity names: "DOMAIN\name" as given, or the account of the mailbox it names.
+    private static string? ResolvePrincipal(Call c, object? id)
+    {
+        var text = id?.ToString() ?? "";
+        if (text.Contains('\\')) return text;
+        var found = Store.Org.FindMailboxes(text);
+        if (found.Count == 1) return Store.Org.Account(found[0]);
+        if (found.Count == 0) c.NotFound(text);
+        else c.Ambiguous(text);
+        return null;
+    }
+
+    private static void GetMailboxPermission(Call c)
+    {
+        var org = Store.Org;
+        var m = ResolveMailbox(c, c.Raw("Identity"));
+        if (m is null) return;
+        string? user = null;
+        if (c.Has("User"))
+        {
+            user = ResolvePrincipal(c, c.Raw("User"));
+            if (user is null) return;
+        }
+        foreach (var p in PermissionsOf(org, m))
+        {
+            if (user is not null && !string.Equals(p.User.Name, user, StringComparison.OrdinalIgnoreCase)) continue;
+            c.Write(p);
+        }
+    }
+
+    private static void RemoveMailboxPermission(Call c)
+    {
+        var org = Store.BeginChange();
+        var m = ResolveMailbox(c, c.Raw("Identity"));
+        if (m is null) return;
+        var user = ResolvePrincipal(c, c.Raw("User"));
+        if (user is null) return;
+        var rights = (c.Raw("AccessRights") as IEnumerable)?.Cast<object>().Select(r => r.ToString()!).ToList() ?? new List<string>();
+        var deny = c.Switch("Deny");
+        var identity = org.MailboxIdentity(m);
+        if (!c.ShouldProcess(identity, $"Removing mailbox permission \"{identity}\" for user \"{user}\" with access rights \"{string.Join(", ", rights)}\"")) return;
+
+        var matches = org.State.Permissions.Where(p =>
+            string.Equals(p.Mailbox, m.Guid, StringComparison.OrdinalIgnoreCase) &&
+            string.Equals(p.User, user, StringComparison.OrdinalIgnoreCase) &&
+            p.Deny == deny &&
+            p.AccessRights.Any(r => rights.Contains(r, StringComparer.OrdinalIgnoreCase))).ToList();
+        var explicitOnes = matches.Where(p => !p.IsInherited).ToList();
+        foreach (var p in matches.Where(p => p.IsInherited))
+        {
+            c.Warn($"An inherited access control entry has been specified: [Rights: {string.Join(", ", p.AccessRights)}, ControlType: {(p.Deny ? "Deny" : "Allow")}]  [Principal: {p.User}] and was ignored on object \"{org.MailboxDn(m)}\".");
+        }
+        if (explicitOnes.Count == 0)
+        {
+            if (matches.Count == 0)
+                c.Warn($"Can't remove the access control entry on the object \"{org.MailboxDn(m)}\" for account \"{user}\" because the ACE doesn't exist on the object.");
+            return;
+        }
+        foreach (var p in explicitOnes)
+        {
+            p.AccessRights.RemoveAll(r => rights.Contains(r, StringComparer.OrdinalIgnoreCase));
+            if (p.AccessRights.Count == 0) org.State.Permissions.Remove(p);
+        }
+        Store.MarkChanged();
+    }
+
+    private static void RemoveMailbox(Call c)
+    {
+        var org = Store.BeginChange();
+        var m = ResolveMailbox(c, c.Raw("Identity"));
+        if (m is null) return;
+        var identity = org.MailboxIdentity(m);
+        if (!c.ShouldProcess(identity, $"Removing mailbox \"{identity}\" will remove the Active Directory user object and mark the mailbox and the archive (if present) in the database for removal")) return;
+        var permanent = c.Raw("Permanent") is true;
+        org.State.Mailboxes.Remove(m);
+        org.State.Permissions.RemoveAll(p => string.Equals(p.Mailbox, m.Guid, StringComparison.OrdinalIgnoreCase));
+        org.State.MoveRequests.RemoveAll(r => string.Equals(r.Mailbox, m.Guid, StringComparison.OrdinalIgnoreCase));
+        if (!permanent)
+        {
+            // Without -Permanent the store keeps the mailbox as a disabled, disconnected one.
+            var now = DateTime.Now;
+            org.State.DisconnectedMailboxes.Add(new DisconnectedRec
+            {
+                Guid = m.Guid, DisplayName = m.DisplayName, Database = m.Database, DisconnectReason = "Disabled",
+                DisconnectDate = now, ItemCount = m.ItemCount, Size = m.Size, LastLogon = m.LastLogon,
+            });
+            if (m.Archive is not null)
+            {
+                org.State.DisconnectedMailboxes.Add(new DisconnectedRec
+                {
+                    Guid = m.Archive.Guid, DisplayName = "In-Place Archive - " + m.DisplayName, Database = m.Archive.Database,
+                    DisconnectReason = "Disabled", DisconnectDate = now, ItemCount = m.Archive.ItemCount, Size = m.Archive.Size,
+                    LastLogon = m.Archive.LastLogon, IsArchive = true,
+                });
+            }
+        }
+        org.Invalidate();
+        Store.MarkChanged();
+    }
+
+    private static void RemoveStoreMailbox(Call c)
+    {
+        var org = Store.BeginChange();
+        var db = ResolveDatabase(c, c.Raw("Database"));
+        if (db is null) return;
+        var text = c.Str("Identity") ?? "";
+        var state = c.Raw("MailboxState")?.ToString() ?? "";
+        var key = Guid.TryParse(text, out var g) ? g.ToString("D") : null;
+        var found = org.State.DisconnectedMailboxes.Where(d =>
+            string.Equals(d.Database, db.Name, StringComparison.OrdinalIgnoreCase) &&
+            string.Equals(d.DisconnectReason, state, StringComparison.OrdinalIgnoreCase) &&
+            (key is not null ? string.Equals(d.Guid, key, StringComparison.OrdinalIgnoreCase) : string.Equals(d.DisplayName, text, StringComparison.OrdinalIgnoreCase))).ToList();
+        if (found.Count == 0)
+        {
+            c.NotFound(text);
+            return;
+        }
+        if (found.Count > 1)
+        {
+            c.Ambiguous(text);
+            return;
+        }
+        if (!c.ShouldProcess(text, $"Removing the {state} mailbox \"{found[0].DisplayName}\" from database \"{db.Name}\" permanently")) return;
+        org.State.DisconnectedMailboxes.Remove(found[0]);
+        Store.MarkChanged();
+    }
+
+    // ---------------------------------------------------------------- move requests
+
+    private static void GetMoveRequest(Call c)
+    {
+        var org = Store.Org;
+        if (c.Has("Identity"))
+        {
+            var r = ResolveMoveRequest(c, c.Raw("Identity"));
+            if (r is not null) c.Write(org.ToMoveRequest(r));
+            return;
+        }
+        var status = c.Raw("MoveStatus")?.ToString();
+        var target = c.Has("TargetDatabase") ? ResolveDatabase(c, c.Raw("TargetDatabase")) : null;
+        if (c.Has("TargetDatabase") && target is null) return;
+        var source = c.Has("SourceDatabase") ? ResolveDatabase(c, c.Raw("SourceDatabase")) : null;
+        if (c.Has("SourceDatabase") && source is null) return;
+        foreach (var r in org.State.MoveRequests)
+        {
+            if (status is not null && !string.Equals(r.Status, status, StringComparison.OrdinalIgnoreCase)) continue;
+            if (target is not null && !string.Equals(r.TargetDatabase, target.Name, StringComparison.OrdinalIgnoreCase)) continue;
+            if (source is not null && !string.Equals(r.SourceDatabase, source.Name, StringComparison.OrdinalIgnoreCase)) continue;
+            c.Write(org.ToMoveRequest(r));
+        }
+    }
+
+    private static void GetMoveRequestStatistics(Call c)
+    {
+        var r = ResolveMoveRequest(c, c.Raw("Identity"));
+        if (r is not null) c.Write(Store.Org.ToMoveStatistics(r));
+    }
+
+    private static void RemoveMoveRequest(Call c)
+    {
+        var org = Store.BeginChange();
+        var r = ResolveMoveRequest(c, c.Raw("Identity"));
+        if (r is null) return;
+        var m = org.MailboxByGuid(r.Mailbox);
+        var identity = m is null ? r.Mailbox : org.MailboxIdentity(m);
+        if (!c.ShouldProcess(identity, $"Removing completed move request \"{identity}\"")) return;
+        org.State.MoveRequests.Remove(r);
+        org.Invalidate();
+        Store.MarkChanged();
+    }
+
+    private static void NewMoveRequest(Call c)
+    {
+        var org = Store.BeginChange();
+        var m = ResolveMailbox(c, c.Raw("Identity"));
+        if (m is null) return;
+        var identity = org.MailboxIdentity(m);
+        var primaryOnly = c.Switch("PrimaryOnly");
+        var archiveOnly = c.Switch("ArchiveOnly");
+        if (primaryOnly && archiveOnly)
+        {
+            c.Error(new TaskArgumentException("The PrimaryOnly and ArchiveOnly parameters can't be used together."), ErrorCategory.InvalidArgument);
+            return;
+        }
+        if (archiveOnly && m.Archive is null)
+        {
+            c.Error(new RecipientTaskException($"The mailbox '{identity}' doesn't have an archive."), ErrorCategory.InvalidArgument);
+            return;
+        }
+        DatabaseRec? target = null, archiveTarget = null;
+        if (c.Has("TargetDatabase"))
+        {
+            target = ResolveDatabase(c, c.Raw("TargetDatabase"));
+            if (target is null) return;
+        }
+        if (c.Has("ArchiveTargetDatabase"))
+        {
+            archiveTarget = ResolveDatabase(c, c.Raw("ArchiveTargetDatabase"));
+            if (archiveTarget is null) return;
+        }
+        if (org.MoveRequestOf(m) is not null)
+        {
+            c.Error(new MailboxReplicationPermanentException($"User '{identity}' already has a move request associated with it."), ErrorCategory.InvalidArgument);
+            return;
+        }
+        var movePrimary = !archiveOnly;
+        var moveArchive = !primaryOnly && m.Archive is not null;
+        string primaryTarget = movePrimary ? (target?.Name ?? org.State.Databases.First(d => d.Mounted && !string.Equals(d.Name, m.Database, StringComparison.OrdinalIgnoreCase)).Name) : m.Database;
+        string? archiveTargetName = moveArchive ? (archiveTarget?.Name ?? (movePrimary ? primaryTarget : m.Archive!.Database)) : m.Archive?.Database;
+        var primaryStays = !movePrimary || string.Equals(primaryTarget, m.Database, StringComparison.OrdinalIgnoreCase);
+        var archiveStays = !moveArchive || string.Equals(archiveTargetName, m.Archive!.Database, StringComparison.OrdinalIgnoreCase);
+        if (primaryStays && archiveStays)
+        {
+            c.Error(new RecipientTaskException($"The mailbox '{identity}' is already in the target database."), ErrorCategory.InvalidArgument);
+            return;
+        }
+        if (!c.ShouldProcess(identity, $"Creating move request \"{identity}\"")) return;
+        var rec = new MoveRequestRec
+        {
+            Mailbox = m.Guid,
+            Status = "Queued",
+            PercentComplete = 0,
+            SourceDatabase = m.Database,
+            TargetDatabase = primaryTarget,
+            SourceArchiveDatabase = m.Archive?.Database,
+            TargetArchiveDatabase = archiveTargetName,
+            PrimaryOnly = primaryOnly,
+            ArchiveOnly = archiveOnly,
+            BadItemLimit = (c.Raw("BadItemLimit") as UnlimitedInt)?.Value,
+            QueuedTimestamp = DateTime.Now,
+        };
+        org.State.MoveRequests.Add(rec);
+        org.Invalidate();
+        Store.MarkChanged();
+        c.Write(org.ToMoveRequest(rec));
+    }
+
+    // ---------------------------------------------------------------- export requests
+
+    private static void NewMailboxExportRequest(Call c)
+    {
+        var org = Store.BeginChange();
+        var m = ResolveMailbox(c, c.Raw("Mailbox"));
+        if (m is null) return;
+        var identity = org.MailboxIdentity(m);
+        var path = c.Str("FilePath") ?? "";
+        if (!path.StartsWith("\\\\", StringComparison.Ordinal))
+        {
+            c.Error(new TaskArgumentException($"The path \"{path}\" isn't a UNC path. Specify the file path as a network share, for example \\\\server\\share\\file.pst."), ErrorCategory.InvalidArgument, path);
+            return;
+        }
+        var isArchive = c.Switch("IsArchive");
+        if (isArchive && m.Archive is null)
+        {
+            c.Error(new RecipientTaskException($"The mailbox '{identity}' doesn't have an archive."), ErrorCategory.InvalidArgument);
+            return;
+        }
+        var name = c.Str("Name");
+        var taken = org.State.ExportRequests.Where(e => string.Equals(e.Mailbox, m.Guid, StringComparison.OrdinalIgnoreCase)).Select(e => e.Name).ToHashSet(StringComparer.OrdinalIgnoreCase);
+        if (name is null)
+        {
+            name = "MailboxExport";
+            for (var i = 1; taken.Contains(name); i++) name = "MailboxExport" + i.ToString(CultureInfo.InvariantCulture);
+        }
+        else if (taken.Contains(name))
+        {
+            c.Error(new RecipientTaskException($"Name '{name}' is already in use by another export request for mailbox '{identity}'."), ErrorCategory.InvalidArgument);
+            return;
+        }
+        if (!c.ShouldProcess(identity, $"Creating mailbox export request \"{identity}\\{name}\"")) return;
+        var rec = new ExportRequestRec
+        {
+            Name = name, Mailbox = m.Guid, FilePath = path, IsArchive = isArchive, Status = "Queued",
+            RequestGuid = Guid.NewGuid().ToString(), Created = DateTime.Now,
+        };
+        org.State.ExportRequests.Add(rec);
+        Store.MarkChanged();
+        c.Write(ToExport(org, rec));
+    }
+
+    private static MailboxExportRequest ToExport(Org org, ExportRequestRec rec)
+    {
+        var m = org.MailboxByGuid(rec.Mailbox);
+        var identity = m is null ? rec.Mailbox : org.MailboxIdentity(m);
+        return new MailboxExportRequest
+        {
+            Name = rec.Name,
+            Mailbox = new ObjectIdentity(identity),
+            Status = rec.Status,
+            FilePath = rec.FilePath,
+            IsArchive = rec.IsArchive,
+            RequestGuid = Guid.TryParse(rec.RequestGuid, out var g) ? g : Guid.Empty,
+            Identity = new ObjectIdentity(identity + "\\" + rec.Name),
+        };
+    }
+
+    private static void GetMailboxExportRequest(Call c)
+    {
+        var org = Store.Org;
+        MailboxRec? only = null;
+        if (c.Has("Mailbox"))
+        {
+            only = ResolveMailbox(c, c.Raw("Mailbox"));
+            if (only is null) return;
+        }
+        foreach (var e in org.State.ExportRequests)
+        {
+            if (only is not null && !string.Equals(e.Mailbox, only.Guid, StringComparison.OrdinalIgnoreCase)) continue;
+            c.Write(ToExport(org, e));
+        }
+    }
+}

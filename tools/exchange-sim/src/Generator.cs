@@ -1,0 +1,207 @@
+using System.Globalization;
+
+namespace ExchangeSim;
+
+// Builds an organisation of N mailboxes for benchmarks: the fixture's domain, servers and OUs,
+// with databases, archives, disconnected mailboxes, delegations and move requests in proportion.
+public static class Generator
+{
+    private static readonly string[] First =
+    {
+        "Anna", "Ben", "Chloé", "David", "Elena", "Farid", "Grace", "Hiro", "Ines", "Jakob", "Kofi", "Lena",
+        "Mateo", "Nora", "Omar", "Priya", "Quentin", "Rosa", "Sven", "Tamara", "Uma", "Viktor", "Wen", "Yusuf", "Zoë",
+    };
+
+    private static readonly string[] Last =
+    {
+        "Adams", "Berg", "Costa", "Dubois", "Eriksen", "Fischer", "García", "Horvat", "Ito", "Jansen", "Kowalski",
+        "Larsen", "Müller", "Novak", "O'Neil", "Petrov", "Quinn", "Rossi", "Schmidt", "Tanaka", "Urban", "Virtanen", "Wang", "Young",
+    };
+
+    public static readonly string[] Ous =
+    {
+        "OU=Europe,DC=corp,DC=example,DC=com",
+        "OU=Sales,OU=Europe,DC=corp,DC=example,DC=com",
+        "OU=Paris,OU=Sales,OU=Europe,DC=corp,DC=example,DC=com",
+        "OU=Team 1,OU=Paris,OU=Sales,OU=Europe,DC=corp,DC=example,DC=com",
+        "OU=Interns,OU=Team 1,OU=Paris,OU=Sales,OU=Europe,DC=corp,DC=example,DC=com",
+        "OU=Americas,DC=corp,DC=example,DC=com",
+        "OU=Sales,OU=Americas,DC=corp,DC=example,DC=com",
+        "OU=X,OU=Americas,DC=corp,DC=example,DC=com",
+        "OU=Smith\\, Jones and Partners,OU=Americas,DC=corp,DC=example,DC=com",
+        "OU=apps,DC=corp,DC=example,DC=com",
+        "OU=Archive,DC=corp,DC=example,DC=com",
+        "OU=zeta,DC=corp,DC=example,DC=com",
+        "OU=Service Accounts,DC=corp,DC=example,DC=com",
+    };
+
+    public static int Run(string[] args)
+    {
+        if (args.Length < 2 || !int.TryParse(args[0], NumberStyles.Integer, CultureInfo.InvariantCulture, out var n) || n < 0 || n > 10_000_000)
+        {
+            Console.Error.WriteLine("usage: ExchangeSim --generate-org N OUT.json [--seed S] [--databases D]");
+            return 2;
+        }
+        var seed = 1;
+        var dbCount = Math.Clamp(n / 20000, 6, 60);
+        for (var i = 2; i + 1 < args.Length; i += 2)
+        {
+            if (args[i] == "--seed") seed = int.Parse(args[i + 1], CultureInfo.InvariantCulture);
+            else if (args[i] == "--databases") dbCount = int.Parse(args[i + 1], CultureInfo.InvariantCulture);
+        }
+        var state = Build(n, dbCount, seed);
+        Store.WriteState(state, Path.GetFullPath(args[1]), indented: n <= 1000);
+        return 0;
+    }
+
+    public static OrgState Build(int n, int dbCount, int seed)
+    {
+        var rnd = new Random(seed);
+        Guid NewGuid()
+        {
+            Span<byte> b = stackalloc byte[16];
+            rnd.NextBytes(b);
+            b[7] = (byte)((b[7] & 0x0F) | 0x40);
+            b[8] = (byte)((b[8] & 0x3F) | 0x80);
+            return new Guid(b);
+        }
+        var now = new DateTime(2026, 11, 30, 9, 0, 0);
+        var state = new OrgState
+        {
+            Organization = "Corp",
+            Domain = "corp.example.com",
+            NetBiosName = "CORP",
+            DomainController = "DC01.corp.example.com",
+            OrganizationalUnits = Ous.Append("OU=O'Brien \\\"Quoted\\\" $Team,OU=Americas,DC=corp,DC=example,DC=com").ToList(),
+        };
+        string[] components =
+        {
+            "ServerWideOffline", "HubTransport", "FrontendTransport", "Monitoring", "RecoveryActionsEnabled", "AutoDiscoverProxy",
+            "ActiveSyncProxy", "EcpProxy", "EwsProxy", "ImapProxy", "OabProxy", "OwaProxy", "PopProxy", "PushNotificationsProxy",
+            "RpsProxy", "RwsProxy", "RpcProxy", "UMCallRouter", "XropProxy", "HttpProxyAvailabilityGroup", "ForwardSyncDaemon",
+            "ProvisioningRps", "MapiProxy", "EdgeTransport", "HighAvailability", "SharedCache", "MailboxDeliveryProxy",
+            "RoutingUpdates", "RestProxy", "DefaultProxy", "Lsass", "RoutingServices", "E4EProxy", "CafeLAMv2", "LogExportProvider",
+        };
+        for (var s = 1; s <= 3; s++)
+        {
+            var name = "EXSRV0" + s;
+            state.Servers.Add(new ServerRec
+            {
+                Name = name,
+                Fqdn = s == 3 ? "exsrv03.resource.example.net" : name + ".corp.example.com",
+                Site = "corp.example.com/Configuration/Sites/Default-First-Site-Name",
+                WhenCreated = new DateTime(2021, 3, s, 10, 0, 0),
+                Components = components.Select(c => new ComponentRec { Component = c, State = c == "ForwardSyncDaemon" || c == "ProvisioningRps" ? "Inactive" : "Active" }).ToList(),
+            });
+        }
+        for (var d = 1; d <= dbCount; d++)
+        {
+            var name = dbCount > 99 ? $"DB{d:D3}" : $"DB{d:D2}";
+            state.Databases.Add(new DatabaseRec
+            {
+                Name = name,
+                Server = "EXSRV0" + ((d - 1) % 3 + 1),
+                EdbFilePath = $"D:\\ExchangeDatabases\\{name}\\{name}.edb",
+                LogFolderPath = $"E:\\ExchangeLogs\\{name}",
+                Mounted = true,
+                CircularLoggingEnabled = d % 2 == 0,
+                WhenCreated = new DateTime(2021, 4, 1).AddDays(d),
+                LastFullBackup = now.AddDays(-1 - d % 5),
+                IssueWarningQuota = 2039480320,
+                ProhibitSendQuota = 2147483648,
+                ProhibitSendReceiveQuota = 2469396480,
+            });
+        }
+        long[] dbBytes = new long[dbCount];
+        for (var i = 0; i < n; i++)
+        {
+            var first = First[i % First.Length];
+            var last = Last[(i / First.Length) % Last.Length];
+            var display = $"{first} {last} {i + 1:D7}";
+            var db = i % dbCount;
+            var size = (long)(rnd.NextDouble() * rnd.NextDouble() * 8L * 1024 * 1024 * 1024);
+            var m = new MailboxRec
+            {
+                Guid = NewGuid().ToString(),
+                DisplayName = display,
+                Alias = "u" + (i + 1).ToString("D7", CultureInfo.InvariantCulture),
+                Ou = Ous[i % Ous.Length],
+                Database = state.Databases[db].Name,
+                ItemCount = size / 48000,
+                Size = size,
+                LastLogon = i % 97 == 0 ? null : now.AddMinutes(-rnd.Next(0, 90 * 24 * 60)),
+                Created = new DateTime(2021, 6, 1).AddMinutes(i % 2_000_000),
+            };
+            dbBytes[db] += size;
+            if (i % 10 == 3)
+            {
+                var adb = (db + 1) % dbCount;
+                var asize = (long)(rnd.NextDouble() * 4L * 1024 * 1024 * 1024);
+                m.Archive = new ArchiveRec
+                {
+                    Guid = NewGuid().ToString(),
+                    Database = state.Databases[adb].Name,
+                    ItemCount = asize / 60000,
+                    Size = asize,
+                    LastLogon = m.LastLogon,
+                };
+                dbBytes[adb] += asize;
+            }
+            state.Mailboxes.Add(m);
+        }
+        for (var i = 0; i < n / 100; i++)
+        {
+            var size = (long)(rnd.NextDouble() * 2L * 1024 * 1024 * 1024);
+            state.DisconnectedMailboxes.Add(new DisconnectedRec
+            {
+                Guid = NewGuid().ToString(),
+                DisplayName = $"Former User {i + 1:D6}",
+                Database = state.Databases[i % dbCount].Name,
+                DisconnectReason = i % 2 == 0 ? "SoftDeleted" : "Disabled",
+                DisconnectDate = now.AddDays(-(i % 30)),
+                ItemCount = size / 50000,
+                Size = size,
+                LastLogon = now.AddDays(-(i % 30) - 3),
+            });
+        }
+        for (var i = 0; i < n / 100; i++)
+        {
+            var owner = state.Mailboxes[(i * 97 + 11) % n];
+            var delegate_ = state.Mailboxes[(i * 31 + 5) % n];
+            if (owner == delegate_) continue;
+            state.Permissions.Add(new PermissionRec { Mailbox = owner.Guid, User = "CORP\\" + delegate_.Alias });
+        }
+        string[] statuses = { "Completed", "InProgress", "Queued", "Failed" };
+        var moves = Math.Min(n / 1000, 1000);
+        for (var i = 0; i < moves; i++)
+        {
+            var m = state.Mailboxes[(i * 1009 + 7) % n];
+            if (state.MoveRequests.Any(r => r.Mailbox == m.Guid)) continue;
+            var status = statuses[i % statuses.Length];
+            var target = state.Databases[(Array.FindIndex(state.Databases.ToArray(), d => d.Name == m.Database) + 1) % dbCount].Name;
+            var rec = new MoveRequestRec
+            {
+                Mailbox = m.Guid,
+                Status = status,
+                PercentComplete = status switch { "Completed" => 100, "InProgress" => 45, "Failed" => 20, _ => 0 },
+                SourceDatabase = status == "Completed" ? state.Databases[(Array.FindIndex(state.Databases.ToArray(), d => d.Name == m.Database) + dbCount - 1) % dbCount].Name : m.Database,
+                TargetDatabase = status == "Completed" ? m.Database : target,
+                SourceArchiveDatabase = m.Archive?.Database,
+                TargetArchiveDatabase = m.Archive?.Database,
+                PrimaryOnly = true,
+                BadItemLimit = 100,
+                QueuedTimestamp = now.AddHours(-i - 2),
+                StartTimestamp = status == "Queued" ? null : now.AddHours(-i - 1),
+                CompletionTimestamp = status == "Completed" ? now.AddHours(-i) : null,
+                FailureMessage = status == "Failed" ? "The job encountered too many transient failures (60) and is quitting." : null,
+            };
+            state.MoveRequests.Add(rec);
+        }
+        for (var d = 0; d < dbCount; d++)
+        {
+            state.Databases[d].DatabaseSize = dbBytes[d] + dbBytes[d] / 8 + 512L * 1024 * 1024;
+            state.Databases[d].AvailableNewMailboxSpace = dbBytes[d] / 40;
+        }
+        return state;
+    }
+}

@@ -1,0 +1,154 @@
+using System.Text.Json;
+using System.Text.Json.Serialization;
+
+namespace ExchangeSim;
+
+// The organisation as it is kept on disk. Field names are the JSON names (camelCase);
+// null fields are left out of the file so that large generated organisations stay small.
+
+public sealed class OrgState
+{
+    public string Organization { get; set; } = "Corp";
+    public string Domain { get; set; } = "";
+    public string NetBiosName { get; set; } = "";
+    public string DomainController { get; set; } = "";
+    public List<string> OrganizationalUnits { get; set; } = new();
+    public List<ServerRec> Servers { get; set; } = new();
+    public List<DatabaseRec> Databases { get; set; } = new();
+    public List<MailboxRec> Mailboxes { get; set; } = new();
+    public List<DisconnectedRec> DisconnectedMailboxes { get; set; } = new();
+    public List<PermissionRec> Permissions { get; set; } = new();
+    public List<MoveRequestRec> MoveRequests { get; set; } = new();
+    public List<ExportRequestRec> ExportRequests { get; set; } = new();
+}
+
+public sealed class ServerRec
+{
+    public string Name { get; set; } = "";
+    // The server's own DNS host name (dnsHostName); may lie outside the AD domain's DNS suffix.
+    public string Fqdn { get; set; } = "";
+    public string AdminDisplayVersion { get; set; } = "Version 15.2 (Build 1544.4)";
+    public string Edition { get; set; } = "Enterprise";
+    public string Site { get; set; } = "";
+    public DateTime? WhenCreated { get; set; }
+    public List<ComponentRec> Components { get; set; } = new();
+}
+
+public sealed class ComponentRec
+{
+    public string Component { get; set; } = "";
+    public string State { get; set; } = "Active";
+    public string? Requester { get; set; }
+}
+
+public sealed class DatabaseRec
+{
+    public string Name { get; set; } = "";
+    public string Server { get; set; } = "";
+    public string EdbFilePath { get; set; } = "";
+    public string? LogFolderPath { get; set; }
+    public long DatabaseSize { get; set; }
+    public long AvailableNewMailboxSpace { get; set; }
+    public bool Mounted { get; set; } = true;
+    public bool MountAtStartup { get; set; } = true;
+    public bool CircularLoggingEnabled { get; set; }
+    public DateTime? WhenCreated { get; set; }
+    public DateTime? LastFullBackup { get; set; }
+    public DateTime? LastIncrementalBackup { get; set; }
+    public DateTime? LastDifferentialBackup { get; set; }
+    public int DeletedItemRetentionDays { get; set; } = 14;
+    // Byte counts; null means Unlimited.
+    public long? IssueWarningQuota { get; set; }
+    public long? ProhibitSendQuota { get; set; }
+    public long? ProhibitSendReceiveQuota { get; set; }
+    public string ExchangeVersion { get; set; } = "0.10 (14.0.100.0)";
+}
+
+public sealed class ArchiveRec
+{
+    public string Guid { get; set; } = "";
+    public string Database { get; set; } = "";
+    public long ItemCount { get; set; }
+    public long Size { get; set; }
+    public DateTime? LastLogon { get; set; }
+}
+
+public sealed class MailboxRec
+{
+    // The mailbox's ExchangeGuid, which statistics report as MailboxGuid.
+    public string Guid { get; set; } = "";
+    public string DisplayName { get; set; } = "";
+    // Common name of the user object; the display name when absent.
+    public string? Name { get; set; }
+    public string Alias { get; set; } = "";
+    public string Ou { get; set; } = "";
+    public string Database { get; set; } = "";
+    public long ItemCount { get; set; }
+    public long Size { get; set; }
+    public DateTime? LastLogon { get; set; }
+    public DateTime? Created { get; set; }
+    public ArchiveRec? Archive { get; set; }
+
+    [JsonIgnore] public string CommonName => Name ?? DisplayName;
+}
+
+public sealed class DisconnectedRec
+{
+    public string Guid { get; set; } = "";
+    public string DisplayName { get; set; } = "";
+    public string Database { get; set; } = "";
+    public string DisconnectReason { get; set; } = "Disabled";
+    public DateTime? DisconnectDate { get; set; }
+    public long ItemCount { get; set; }
+    public long Size { get; set; }
+    public DateTime? LastLogon { get; set; }
+    public bool IsArchive { get; set; }
+}
+
+public sealed class PermissionRec
+{
+    public string Mailbox { get; set; } = "";
+    public string User { get; set; } = "";
+    public List<string> AccessRights { get; set; } = new() { "FullAccess" };
+    public bool IsInherited { get; set; }
+    public bool Deny { get; set; }
+}
+
+public sealed class MoveRequestRec
+{
+    public string Mailbox { get; set; } = "";
+    public string Status { get; set; } = "Queued";
+    public int PercentComplete { get; set; }
+    public string? SourceDatabase { get; set; }
+    public string? TargetDatabase { get; set; }
+    public string? SourceArchiveDatabase { get; set; }
+    public string? TargetArchiveDatabase { get; set; }
+    public bool PrimaryOnly { get; set; }
+    public bool ArchiveOnly { get; set; }
+    public int? BadItemLimit { get; set; }
+    public DateTime? QueuedTimestamp { get; set; }
+    public DateTime? StartTimestamp { get; set; }
+    public DateTime? CompletionTimestamp { get; set; }
+    public string? FailureMessage { get; set; }
+}
+
+public sealed class ExportRequestRec
+{
+    public string Name { get; set; } = "MailboxExport";
+    public string Mailbox { get; set; } = "";
+    public string FilePath { get; set; } = "";
+    public bool IsArchive { get; set; }
+    public string Status { get; set; } = "Queued";
+    public string RequestGuid { get; set; } = "";
+    public DateTime? Created { get; set; }
+}
+
+[JsonSourceGenerationOptions(
+    PropertyNamingPolicy = JsonKnownNamingPolicy.CamelCase,
+    DefaultIgnoreCondition = JsonIgnoreCondition.WhenWritingNull,
+    ReadCommentHandling = JsonCommentHandling.Skip,
+    AllowTrailingCommas = true)]
+[JsonSerializable(typeof(OrgState))]
+internal partial class StateJson : JsonSerializerContext
+{
+}

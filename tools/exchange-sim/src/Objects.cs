@@ -1,0 +1,351 @@
+namespace ExchangeSim;
+
+// Objects that the Exchange cmdlets write. Property names and casing follow Exchange's own
+// objects, because scripts select them by name and Export-Csv writes the names as headers.
+
+public interface IHasIdentity
+{
+    string IdentityText { get; }
+}
+
+public sealed class ExchangeServer : IHasIdentity
+{
+    internal ServerRec Rec = null!;
+    public string Name { get; init; } = "";
+    public string Domain { get; init; } = "";
+    public string Fqdn { get; init; } = "";
+    public string Edition { get; init; } = "";
+    public string AdminDisplayVersion { get; init; } = "";
+    public string ServerRole { get; init; } = "Mailbox";
+    public string Site { get; init; } = "";
+    public bool IsMailboxServer { get; init; } = true;
+    public bool IsClientAccessServer { get; init; } = true;
+    public bool IsHubTransportServer { get; init; } = true;
+    public string ExchangeVersion { get; init; } = "0.1 (8.0.535.0)";
+    public DateTime? WhenCreated { get; init; }
+    public string DistinguishedName { get; init; } = "";
+    public ObjectIdentity Identity { get; init; } = null!;
+    public string IdentityText => Name;
+    public override string ToString() => Name;
+}
+
+public sealed class ServerComponentState : IHasIdentity
+{
+    public ObjectIdentity Identity { get; init; } = null!;
+    public string ServerFqdn { get; init; } = "";
+    public string Component { get; init; } = "";
+    public string State { get; init; } = "";
+    public string IdentityText => Identity.Text;
+}
+
+public sealed class MailboxDatabase : IHasIdentity
+{
+    internal DatabaseRec Rec = null!;
+    public string Name { get; init; } = "";
+    public ObjectIdentity Identity { get; init; } = null!;
+    public ObjectIdentity Server { get; init; } = null!;
+    public string ServerName { get; init; } = "";
+    public string MasterServerOrAvailabilityGroup { get; init; } = "";
+    public ByteQuantifiedSize? DatabaseSize { get; init; }
+    public ByteQuantifiedSize? AvailableNewMailboxSpace { get; init; }
+    public string ExchangeVersion { get; init; } = "";
+    public DateTime? WhenCreated { get; init; }
+    public string EdbFilePath { get; init; } = "";
+    public string? LogFolderPath { get; init; }
+    public bool CircularLoggingEnabled { get; init; }
+    public bool? Mounted { get; init; }
+    public bool MountAtStartup { get; init; }
+    public string? MountedOnServer { get; init; }
+    public string RpcClientAccessServer { get; init; } = "";
+    public TimeSpan DeletedItemRetention { get; init; }
+    public DateTime? LastFullBackup { get; init; }
+    public DateTime? LastIncrementalBackup { get; init; }
+    public DateTime? LastDifferentialBackup { get; init; }
+    public UnlimitedSize IssueWarningQuota { get; init; } = UnlimitedSize.Unlimited;
+    public UnlimitedSize ProhibitSendQuota { get; init; } = UnlimitedSize.Unlimited;
+    public UnlimitedSize ProhibitSendReceiveQuota { get; init; } = UnlimitedSize.Unlimited;
+    public bool Recovery { get; init; }
+    public string ReplicationType { get; init; } = "None";
+    public bool IsMailboxDatabase { get; init; } = true;
+    public string IdentityText => Name;
+    public override string ToString() => Name;
+}
+
+public sealed class Mailbox : IHasIdentity
+{
+    internal MailboxRec Rec = null!;
+    public string Name { get; init; } = "";
+    public string Alias { get; init; } = "";
+    public string DisplayName { get; init; } = "";
+    public string ServerName { get; init; } = "";
+    public ObjectIdentity Database { get; init; } = null!;
+    public string OrganizationalUnit { get; init; } = "";
+    public string DistinguishedName { get; init; } = "";
+    public ObjectIdentity Identity { get; init; } = null!;
+    public Guid Guid { get; init; }
+    public Guid ExchangeGuid { get; init; }
+    public Guid ArchiveGuid { get; init; }
+    public ObjectIdentity? ArchiveDatabase { get; init; }
+    public string ArchiveStatus { get; init; } = "None";
+    public string ArchiveState { get; init; } = "None";
+    public string PrimarySmtpAddress { get; init; } = "";
+    public string UserPrincipalName { get; init; } = "";
+    public string SamAccountName { get; init; } = "";
+    public string WindowsEmailAddress { get; init; } = "";
+    public string RecipientType { get; init; } = "UserMailbox";
+    public string RecipientTypeDetails { get; init; } = "UserMailbox";
+    public bool UseDatabaseQuotaDefaults { get; init; } = true;
+    public UnlimitedSize IssueWarningQuota { get; init; } = UnlimitedSize.Unlimited;
+    public UnlimitedSize ProhibitSendQuota { get; init; } = UnlimitedSize.Unlimited;
+    public UnlimitedSize ProhibitSendReceiveQuota { get; init; } = UnlimitedSize.Unlimited;
+    public DateTime? WhenCreated { get; init; }
+    public DateTime? WhenMailboxCreated { get; init; }
+    public string ExchangeVersion { get; init; } = "0.20 (15.0.0.0)";
+    public string IdentityText => Identity.Text;
+    public override string ToString() => Identity.Text;
+}
+
+public sealed class MailboxStatistics : IHasIdentity
+{
+    public string DisplayName { get; init; } = "";
+    public string ServerName { get; init; } = "";
+    public string DatabaseName { get; init; } = "";
+    public ObjectIdentity Database { get; init; } = null!;
+    public DateTime? LastLogonTime { get; init; }
+    public DateTime? LastLogoffTime { get; init; }
+    public ulong ItemCount { get; init; }
+    public ulong DeletedItemCount { get; init; }
+    public UnlimitedSize TotalItemSize { get; init; } = null!;
+    public UnlimitedSize TotalDeletedItemSize { get; init; } = null!;
+    public bool IsArchiveMailbox { get; init; }
+    public bool IsQuarantined { get; init; }
+    public UnlimitedSize DatabaseIssueWarningQuota { get; init; } = UnlimitedSize.Unlimited;
+    public UnlimitedSize DatabaseProhibitSendQuota { get; init; } = UnlimitedSize.Unlimited;
+    public UnlimitedSize DatabaseProhibitSendReceiveQuota { get; init; } = UnlimitedSize.Unlimited;
+    public string? DisconnectReason { get; init; }
+    public DateTime? DisconnectDate { get; init; }
+    public Guid MailboxGuid { get; init; }
+    public string MailboxTypeDetail { get; init; } = "UserMailbox";
+    public string StorageLimitStatus { get; init; } = "BelowLimit";
+    public ObjectIdentity Identity { get; init; } = null!;
+    public string IdentityText => MailboxGuid.ToString();
+    public override string ToString() => Identity.Text;
+}
+
+public sealed class MailboxPermission : IHasIdentity
+{
+    public string[] AccessRights { get; init; } = Array.Empty<string>();
+    public bool Deny { get; init; }
+    public string InheritanceType { get; init; } = "All";
+    public SecurityPrincipal User { get; init; } = null!;
+    public ObjectIdentity Identity { get; init; } = null!;
+    public bool IsInherited { get; init; }
+    public bool IsValid { get; init; } = true;
+    public string IdentityText => Identity.Text;
+    public override string ToString() => Identity.Text;
+}
+
+public sealed class MoveRequest : IHasIdentity
+{
+    internal MoveRequestRec Rec = null!;
+    public string DisplayName { get; init; } = "";
+    public string Alias { get; init; } = "";
+    public string Status { get; init; } = "";
+    public ObjectIdentity? SourceDatabase { get; init; }
+    public ObjectIdentity? TargetDatabase { get; init; }
+    public ObjectIdentity? SourceArchiveDatabase { get; init; }
+    public ObjectIdentity? TargetArchiveDatabase { get; init; }
+    public Guid ExchangeGuid { get; init; }
+    public string RequestStyle { get; init; } = "IntraOrg";
+    public string Direction { get; init; } = "Pull";
+    public ObjectIdentity Identity { get; init; } = null!;
+    public string IdentityText => Identity.Text;
+    public override string ToString() => Identity.Text;
+}
+
+public sealed class MoveRequestStatistics : IHasIdentity
+{
+    internal MoveRequestRec Rec = null!;
+    public string DisplayName { get; init; } = "";
+    public string Alias { get; init; } = "";
+    public string Status { get; init; } = "";
+    public string StatusDetail { get; init; } = "";
+    public UnlimitedSize TotalMailboxSize { get; init; } = null!;
+    public ulong TotalMailboxItemCount { get; init; }
+    public UnlimitedSize? TotalArchiveSize { get; init; }
+    public int PercentComplete { get; init; }
+    public string? SourceServer { get; init; }
+    public ObjectIdentity? SourceDatabase { get; init; }
+    public string? TargetServer { get; init; }
+    public ObjectIdentity? TargetDatabase { get; init; }
+    public string? SourceArchiveServer { get; init; }
+    public ObjectIdentity? SourceArchiveDatabase { get; init; }
+    public string? TargetArchiveServer { get; init; }
+    public ObjectIdentity? TargetArchiveDatabase { get; init; }
+    public object? BadItemLimit { get; init; }
+    public DateTime? QueuedTimestamp { get; init; }
+    public DateTime? StartTimestamp { get; init; }
+    public DateTime? CompletionTimestamp { get; init; }
+    public DateTime? FailureTimestamp { get; init; }
+    public string? Message { get; init; }
+    public Guid ExchangeGuid { get; init; }
+    public ObjectIdentity Identity { get; init; } = null!;
+    public string IdentityText => Identity.Text;
+    public override string ToString() => Identity.Text;
+}
+
+public sealed class MailboxExportRequest : IHasIdentity
+{
+    public string Name { get; init; } = "";
+    public ObjectIdentity Mailbox { get; init; } = null!;
+    public string Status { get; init; } = "";
+    public string FilePath { get; init; } = "";
+    public bool IsArchive { get; init; }
+    public Guid RequestGuid { get; init; }
+    public ObjectIdentity Identity { get; init; } = null!;
+    public string IdentityText => Identity.Text;
+    public override string ToString() => Identity.Text;
+}
+
+// What New-PSSession returns; prints like a remote session.
+public sealed class SimPSSession
+{
+    private static int nextId;
+
+    public SimPSSession(string computerName, string configurationName, ServerRec server)
+    {
+        Id = Interlocked.Increment(ref nextId);
+        Name = "WinRM" + Id;
+        ComputerName = computerName;
+        ConfigurationName = configurationName;
+        Server = server;
+    }
+
+    internal ServerRec Server { get; }
+    public int Id { get; }
+    public string Name { get; }
+    public string ComputerName { get; }
+    public string ComputerType => "RemoteMachine";
+    public string State => "Opened";
+    public string ConfigurationName { get; }
+    public string Availability => "Available";
+    public Guid InstanceId { get; } = Guid.NewGuid();
+    public override string ToString() => "[PSSession]" + Name;
+}
+
+// Identity parameters. Like Exchange's *IdParameter classes they are built from the text the
+// caller gave (kept unchanged for the journal) or from an object that a Get- cmdlet wrote.
+public abstract class IdParameter
+{
+    protected IdParameter(string text)
+    {
+        if (string.IsNullOrEmpty(text)) throw new ArgumentException("The identity can't be empty.");
+        RawText = text;
+    }
+
+    protected IdParameter(IHasIdentity source, object? record)
+    {
+        RawText = source.IdentityText;
+        Source = source;
+        Record = record;
+        Generation = Store.Generation;
+    }
+
+    internal int Generation { get; } = -1;
+
+    // The record this parameter was built from, when it still belongs to the loaded organisation.
+    internal T? Current<T>() where T : class => Generation == Store.Generation ? Record as T : null;
+
+    public string RawText { get; }
+    internal IHasIdentity? Source { get; }
+    internal object? Record { get; }
+    public override string ToString() => RawText;
+}
+
+public sealed class MailboxIdParameter : IdParameter
+{
+    public MailboxIdParameter(string text) : base(text) { }
+    public MailboxIdParameter(Guid guid) : base(guid.ToString()) { }
+    public MailboxIdParameter(Mailbox mailbox) : base(mailbox, mailbox.Rec) { }
+    public MailboxIdParameter(MailboxStatistics stats) : base(stats.MailboxGuid.ToString()) { }
+    public MailboxIdParameter(MailboxPermission permission) : base(permission.Identity.Text) { }
+    public MailboxIdParameter(MoveRequest request) : base(request.ExchangeGuid.ToString()) { }
+}
+
+public sealed class MoveRequestIdParameter : IdParameter
+{
+    public MoveRequestIdParameter(string text) : base(text) { }
+    public MoveRequestIdParameter(Guid guid) : base(guid.ToString()) { }
+    public MoveRequestIdParameter(MoveRequest request) : base(request, request.Rec) { }
+    public MoveRequestIdParameter(MoveRequestStatistics stats) : base(stats, stats.Rec) { }
+    public MoveRequestIdParameter(Mailbox mailbox) : base(mailbox.ExchangeGuid.ToString()) { }
+}
+
+public sealed class DatabaseIdParameter : IdParameter
+{
+    public DatabaseIdParameter(string text) : base(text) { }
+    public DatabaseIdParameter(MailboxDatabase database) : base(database, database.Rec) { }
+}
+
+public sealed class ServerIdParameter : IdParameter
+{
+    public ServerIdParameter(string text) : base(text) { }
+    public ServerIdParameter(ExchangeServer server) : base(server, server.Rec) { }
+}
+
+public sealed class SecurityPrincipalIdParameter : IdParameter
+{
+    public SecurityPrincipalIdParameter(string text) : base(text) { }
+    public SecurityPrincipalIdParameter(SecurityPrincipal principal) : base(principal.Name) { }
+}
+
+public sealed class OrganizationalUnitIdParameter : IdParameter
+{
+    public OrganizationalUnitIdParameter(string text) : base(text) { }
+}
+
+public sealed class StoreMailboxIdParameter : IdParameter
+{
+    public StoreMailboxIdParameter(string text) : base(text) { }
+    public StoreMailboxIdParameter(Guid guid) : base(guid.ToString()) { }
+    public StoreMailboxIdParameter(MailboxStatistics stats) : base(stats.MailboxGuid.ToString()) { }
+}
+
+// Unlimited<int> as BadItemLimit takes it.
+public sealed class UnlimitedInt
+{
+    public UnlimitedInt(string text)
+    {
+        if (string.Equals(text?.Trim(), "Unlimited", StringComparison.OrdinalIgnoreCase)) { Value = null; return; }
+        if (int.TryParse(text, System.Globalization.NumberStyles.Integer, System.Globalization.CultureInfo.InvariantCulture, out var n) && n >= 0)
+        {
+            Value = n;
+            return;
+        }
+        throw new FormatException($"The value \"{text}\" isn't valid. Valid values are \"Unlimited\" or a number from 0 through {int.MaxValue}.");
+    }
+
+    public UnlimitedInt(int n) : this(n.ToString(System.Globalization.CultureInfo.InvariantCulture)) { }
+
+    public int? Value { get; }
+    public bool IsUnlimited => Value is null;
+    public override string ToString() => Value?.ToString(System.Globalization.CultureInfo.InvariantCulture) ?? "Unlimited";
+}
+
+public enum ServiceState { Inactive = 0, Active = 1, Draining = 2 }
+public enum ServerComponentRequester { HealthApi, Maintenance, Sidelined, Functional, Deployment }
+public enum StoreMailboxState { Disabled, SoftDeleted }
+
+[Flags]
+public enum MailboxRights
+{
+    DeleteItem = 0x10000,
+    ReadPermission = 0x20000,
+    ChangePermission = 0x40000,
+    ChangeOwner = 0x80000,
+    FullAccess = 0x1,
+    ExternalAccount = 0x2,
+    SendAs = 0x100,
+}
+
+public enum InheritanceType { None, All, Descendents, SelfAndChildren, Children }

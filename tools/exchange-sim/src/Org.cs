@@ -1,0 +1,434 @@
+namespace ExchangeSim;
+
+// The loaded organisation with its look-up tables. Tables are built on first use, because a
+// query over a large organisation needs none of them and building them costs time.
+public sealed class Org
+{
+    private static readonly StringComparer Ci = StringComparer.OrdinalIgnoreCase;
+
+    private Dictionary<string, ServerRec>? servers;
+    private Dictionary<string, DatabaseRec>? databases;
+    private Dictionary<string, List<MailboxRec>>? mailboxKeys;
+    private Dictionary<string, MoveRequestRec>? movesByMailbox;
+    private readonly Dictionary<string, string?> ouKeyCache = new(StringComparer.Ordinal);
+    private Dictionary<string, string>? ouByKey;
+
+    public Org(OrgState state) => State = state;
+
+    public OrgState State { get; }
+
+    public string Domain => State.Domain;
+    public string DomainController => State.DomainController;
+
+    public void Validate()
+    {
+        if (string.IsNullOrWhiteSpace(State.Domain) || string.IsNullOrWhiteSpace(State.DomainController) || State.Servers.Count == 0)
+            throw new StateException("The simulated Exchange organisation state names no domain, domain controller or server.");
+        foreach (var d in State.Databases)
+        {
+            if (FindServerRec(d.Server) is null)
+                throw new StateException($"The simulated Exchange organisation state is inconsistent: database '{d.Name}' names the unknown server '{d.Server}'.");
+        }
+    }
+
+    // Changes to the lists drop the tables that depend on them.
+    public void Invalidate()
+    {
+        mailboxKeys = null;
+        movesByMailbox = null;
+        databases = null;
+    }
+
+    // ---- servers and databases ----
+
+    private Dictionary<string, ServerRec> Servers
+    {
+        get
+        {
+            if (servers is not null) return servers;
+            var d = new Dictionary<string, ServerRec>(Ci);
+            foreach (var s in State.Servers)
+            {
+                d.TryAdd(s.Name, s);
+                d.TryAdd(s.Fqdn, s);
+                d.TryAdd(s.Name + "." + State.Domain, s);
+            }
+            return servers = d;
+        }
+    }
+
+    // A server by its name, its own DNS name, or its name in the AD domain.
+    public ServerRec? FindServerRec(string? id) =>
+        id is not null && Servers.TryGetValue(id.Trim(), out var s) ? s : null;
+
+    public ServerRec ServerOf(DatabaseRec db) => FindServerRec(db.Server)!;
+
+    private Dictionary<string, DatabaseRec> Databases
+    {
+        get
+        {
+            if (databases is not null) return databases;
+            var d = new Dictionary<string, DatabaseRec>(Ci);
+            foreach (var db in State.Databases) d.TryAdd(db.Name, db);
+            return databases = d;
+        }
+    }
+
+    public DatabaseRec? FindDatabaseRec(string? id)
+    {
+        if (id is null) return null;
+        id = id.Trim();
+        if (Databases.TryGetValue(id, out var db)) return db;
+        // "SERVER\DB" names a database copy on a server.
+        var slash = id.IndexOf('\\');
+        if (slash > 0 && Databases.TryGetValue(id[(slash + 1)..], out db) && FindServerRec(id[..slash]) == FindServerRec(db.Server)) return db;
+        return null;
+    }
+
+    // ---- organizational units ----
+
+    public string? OuKey(string dn)
+    {
+        if (!ouKeyCache.TryGetValue(dn, out var key))
+        {
+            key = DirectoryNames.DnKey(dn);
+            ouKeyCache[dn] = key;
+        }
+        return key;
+    }
+
+    private Dictionary<string, string> OusByKey
+    {
+        get
+        {
+            if (ouByKey is not null) return ouByKey;
+            var d = new Dictionary<string, string>(StringComparer.Ordinal);
+            foreach (var ou in State.OrganizationalUnits.Concat(State.Mailboxes.Select(m => m.Ou)))
+            {
+                var k = OuKey(ou);
+                if (k is not null) d.TryAdd(k, ou);
+            }
+            return ouByKey = d;
+        }
+    }
+
+    // The key of the OU named by a distinguished or canonical name, or null when there is none.
+    public string? ResolveOuKey(string text)
+    {
+        var rdns = DirectoryNames.ParseDn(text);
+        if (rdns is not null)
+        {
+            var key = DirectoryNames.Key(rdns);
+            return OusByKey.ContainsKey(key) ? key : null;
+        }
+        var parts = DirectoryNames.ParseCanonical(text);
+        if (parts is null || !string.Equals(parts[0], State.Domain, StringComparison.OrdinalIgnoreCase)) return null;
+        var names = parts.Skip(1).Reverse().Select(p => p.ToUpperInvariant()).ToList();
+        foreach (var (key, _) in OusByKey)
+        {
+            var pieces = key.Split('\u0001').Where(p => !p.StartsWith("DC=", StringComparison.Ordinal)).ToList();
+            if (pieces.Count != names.Count) continue;
+            var match = true;
+            for (var i = 0; i < names.Count && match; i++)
+            {
+                var eq = pieces[i].IndexOf('=');
+                match = pieces[i][(eq + 1)..] == names[i];
+            }
+            if (match) return key;
+        }
+        return null;
+    }
+
+    public string CanonicalOu(string dn)
+    {
+        var rdns = DirectoryNames.ParseDn(dn);
+        return rdns is null ? dn : DirectoryNames.Canonical(rdns);
+    }
+
+    // ---- mailboxes ----
+
+    public string MailboxDn(MailboxRec m) => "CN=" + DirectoryNames.EscapeDnValue(m.CommonName) + "," + m.Ou;
+
+    public string MailboxIdentity(MailboxRec m) => CanonicalOu(m.Ou) + "/" + m.CommonName.Replace("/", "\\/");
+
+    public string Upn(MailboxRec m) => m.Alias + "@" + State.Domain;
+
+    public string Account(MailboxRec m) => State.NetBiosName + "\\" + m.Alias;
+
+    // An AD object GUID that stays the same from run to run, derived from the mailbox GUID.
+    public static Guid ObjectGuid(MailboxRec m)
+    {
+        var b = Guid.Parse(m.Guid).ToByteArray();
+        for (var i = 0; i < b.Length; i++) b[i] ^= 0x5A;
+        return new Guid(b);
+    }
+
+    private Dictionary<string, List<MailboxRec>> MailboxKeys
+    {
+        get
+        {
+            if (mailboxKeys is not null) return mailboxKeys;
+            var d = new Dictionary<string, List<MailboxRec>>(State.Mailboxes.Count * 4, Ci);
+            void Add(string? k, MailboxRec m)
+            {
+                if (string.IsNullOrEmpty(k)) return;
+                if (!d.TryGetValue(k, out var list)) d[k] = list = new List<MailboxRec>(1);
+                if (!list.Contains(m)) list.Add(m);
+            }
+            foreach (var m in State.Mailboxes)
+            {
+                Add(NormGuid(m.Guid), m);
+                Add(NormGuid(ObjectGuid(m).ToString()), m);
+                if (m.Archive is not null) Add(NormGuid(m.Archive.Guid), m);
+                Add(m.Alias, m);
+                Add(m.CommonName, m);
+                Add(m.DisplayName, m);
+                Add(Upn(m), m);
+                Add(Account(m), m);
+                Add(MailboxIdentity(m), m);
+            }
+            return mailboxKeys = d;
+        }
+    }
+
+    private static string NormGuid(string g) => Guid.TryParse(g, out var x) ? x.ToString("D") : g;
+
+    // Finds the mailboxes an identity names: GUID, alias, name, display name, distinguished
+    // name, canonical name, user principal name, SMTP address or DOMAIN\account.
+    public List<MailboxRec> FindMailboxes(string id)
+    {
+        id = id.Trim();
+        if (Guid.TryParse(id, out var g)) id = g.ToString("D");
+        if (MailboxKeys.TryGetValue(id, out var list)) return list;
+        var rdns = DirectoryNames.ParseDn(id);
+        if (rdns is not null && rdns.Count > 1 && rdns[0].Type == "CN")
+        {
+            var key = DirectoryNames.Key(rdns);
+            return State.Mailboxes.Where(m => DirectoryNames.DnKey(MailboxDn(m)) == key).ToList();
+        }
+        return new List<MailboxRec>();
+    }
+
+    public MailboxRec? MailboxByGuid(string guid)
+    {
+        var key = NormGuid(guid);
+        return MailboxKeys.TryGetValue(key, out var l) ? l.FirstOrDefault(m => NormGuid(m.Guid) == key) : null;
+    }
+
+    private Dictionary<string, MoveRequestRec> MovesByMailbox
+    {
+        get
+        {
+            if (movesByMailbox is not null) return movesByMailbox;
+            var d = new Dictionary<string, MoveRequestRec>(Ci);
+            foreach (var r in State.MoveRequests) d[NormGuid(r.Mailbox)] = r;
+            return movesByMailbox = d;
+        }
+    }
+
+    public MoveRequestRec? MoveRequestOf(MailboxRec m) =>
+        MovesByMailbox.TryGetValue(NormGuid(m.Guid), out var r) ? r : null;
+
+    // ---- presentation objects ----
+
+    public ExchangeServer ToServer(ServerRec s) => new()
+    {
+        Rec = s,
+        Name = s.Name,
+        Domain = State.Domain,
+        Fqdn = s.Fqdn,
+        Edition = s.Edition,
+        AdminDisplayVersion = s.AdminDisplayVersion,
+        Site = s.Site,
+        WhenCreated = s.WhenCreated,
+        DistinguishedName = $"CN={s.Name},CN=Servers,CN=Exchange Administrative Group (FYDIBOHF23SPDLT),CN=Administrative Groups,CN={State.Organization},CN=Microsoft Exchange,CN=Services,CN=Configuration," + DomainDn,
+        Identity = new ObjectIdentity(s.Name),
+    };
+
+    public string DomainDn => string.Join(",", State.Domain.Split('.').Select(p => "DC=" + p));
+
+    public MailboxDatabase ToDatabase(DatabaseRec d, bool status)
+    {
+        var s = ServerOf(d);
+        return new MailboxDatabase
+        {
+            Rec = d,
+            Name = d.Name,
+            Identity = new ObjectIdentity(d.Name),
+            Server = new ObjectIdentity(s.Name),
+            ServerName = s.Name,
+            MasterServerOrAvailabilityGroup = s.Name,
+            DatabaseSize = status ? new ByteQuantifiedSize((ulong)Math.Max(0, d.DatabaseSize)) : null,
+            AvailableNewMailboxSpace = status ? new ByteQuantifiedSize((ulong)Math.Max(0, d.AvailableNewMailboxSpace)) : null,
+            ExchangeVersion = d.ExchangeVersion,
+            WhenCreated = d.WhenCreated,
+            EdbFilePath = d.EdbFilePath,
+            LogFolderPath = d.LogFolderPath,
+            CircularLoggingEnabled = d.CircularLoggingEnabled,
+            Mounted = status ? d.Mounted : null,
+            MountAtStartup = d.MountAtStartup,
+            MountedOnServer = s.Fqdn,
+            RpcClientAccessServer = s.Fqdn,
+            DeletedItemRetention = TimeSpan.FromDays(d.DeletedItemRetentionDays),
+            LastFullBackup = d.LastFullBackup,
+            LastIncrementalBackup = d.LastIncrementalBackup,
+            LastDifferentialBackup = d.LastDifferentialBackup,
+            IssueWarningQuota = UnlimitedSize.FromBytes(d.IssueWarningQuota),
+            ProhibitSendQuota = UnlimitedSize.FromBytes(d.ProhibitSendQuota),
+            ProhibitSendReceiveQuota = UnlimitedSize.FromBytes(d.ProhibitSendReceiveQuota),
+        };
+    }
+
+    public Mailbox ToMailbox(MailboxRec m)
+    {
+        var db = FindDatabaseRec(m.Database);
+        var server = db is null ? null : ServerOf(db);
+        var smtp = m.Alias + "@" + State.Domain;
+        return new Mailbox
+        {
+            Rec = m,
+            Name = m.CommonName,
+            Alias = m.Alias,
+            DisplayName = m.DisplayName,
+            ServerName = server?.Name.ToLowerInvariant() ?? "",
+            Database = new ObjectIdentity(m.Database),
+            OrganizationalUnit = CanonicalOu(m.Ou),
+            DistinguishedName = MailboxDn(m),
+            Identity = new ObjectIdentity(MailboxIdentity(m), MailboxDn(m), m.Guid),
+            Guid = ObjectGuid(m),
+            ExchangeGuid = Guid.Parse(m.Guid),
+            ArchiveGuid = m.Archive is null ? Guid.Empty : Guid.Parse(m.Archive.Guid),
+            ArchiveDatabase = m.Archive is null ? null : new ObjectIdentity(m.Archive.Database),
+            ArchiveStatus = m.Archive is null ? "None" : "Active",
+            ArchiveState = m.Archive is null ? "None" : "Local",
+            PrimarySmtpAddress = smtp,
+            WindowsEmailAddress = smtp,
+            UserPrincipalName = Upn(m),
+            SamAccountName = m.Alias,
+            WhenCreated = m.Created,
+            WhenMailboxCreated = m.Created,
+        };
+    }
+
+    public MailboxStatistics ToStatistics(MailboxRec m, bool archive)
+    {
+        var dbName = archive ? m.Archive!.Database : m.Database;
+        var db = FindDatabaseRec(dbName);
+        var server = db is null ? null : ServerOf(db);
+        return new MailboxStatistics
+        {
+            DisplayName = archive ? "In-Place Archive - " + m.DisplayName : m.DisplayName,
+            ServerName = server?.Name ?? "",
+            DatabaseName = db?.Name ?? dbName,
+            Database = new ObjectIdentity(db?.Name ?? dbName),
+            LastLogonTime = archive ? m.Archive!.LastLogon : m.LastLogon,
+            LastLogoffTime = archive ? m.Archive!.LastLogon : m.LastLogon,
+            ItemCount = (ulong)Math.Max(0, archive ? m.Archive!.ItemCount : m.ItemCount),
+            TotalItemSize = UnlimitedSize.FromBytes(archive ? m.Archive!.Size : m.Size),
+            TotalDeletedItemSize = UnlimitedSize.FromBytes(0),
+            IsArchiveMailbox = archive,
+            DatabaseIssueWarningQuota = UnlimitedSize.FromBytes(db?.IssueWarningQuota),
+            DatabaseProhibitSendQuota = UnlimitedSize.FromBytes(db?.ProhibitSendQuota),
+            DatabaseProhibitSendReceiveQuota = UnlimitedSize.FromBytes(db?.ProhibitSendReceiveQuota),
+            DisconnectReason = null,
+            MailboxGuid = Guid.Parse(archive ? m.Archive!.Guid : m.Guid),
+            MailboxTypeDetail = "UserMailbox",
+            Identity = new ObjectIdentity(archive ? m.Archive!.Guid : m.Guid),
+        };
+    }
+
+    public MailboxStatistics ToStatistics(DisconnectedRec d)
+    {
+        var db = FindDatabaseRec(d.Database);
+        var server = db is null ? null : ServerOf(db);
+        return new MailboxStatistics
+        {
+            DisplayName = d.DisplayName,
+            ServerName = server?.Name ?? "",
+            DatabaseName = db?.Name ?? d.Database,
+            Database = new ObjectIdentity(db?.Name ?? d.Database),
+            LastLogonTime = d.LastLogon,
+            LastLogoffTime = d.LastLogon,
+            ItemCount = (ulong)Math.Max(0, d.ItemCount),
+            TotalItemSize = UnlimitedSize.FromBytes(d.Size),
+            TotalDeletedItemSize = UnlimitedSize.FromBytes(0),
+            IsArchiveMailbox = d.IsArchive,
+            DatabaseIssueWarningQuota = UnlimitedSize.FromBytes(db?.IssueWarningQuota),
+            DatabaseProhibitSendQuota = UnlimitedSize.FromBytes(db?.ProhibitSendQuota),
+            DatabaseProhibitSendReceiveQuota = UnlimitedSize.FromBytes(db?.ProhibitSendReceiveQuota),
+            DisconnectReason = d.DisconnectReason,
+            DisconnectDate = d.DisconnectDate,
+            MailboxGuid = Guid.Parse(d.Guid),
+            Identity = new ObjectIdentity(d.Guid),
+        };
+    }
+
+    private (string? server, ObjectIdentity? db) DbPair(string? name)
+    {
+        if (name is null) return (null, null);
+        var db = FindDatabaseRec(name);
+        return (db is null ? null : ServerOf(db).Fqdn, new ObjectIdentity(db?.Name ?? name));
+    }
+
+    public MoveRequest ToMoveRequest(MoveRequestRec r)
+    {
+        var m = MailboxByGuid(r.Mailbox);
+        return new MoveRequest
+        {
+            Rec = r,
+            DisplayName = m?.DisplayName ?? r.Mailbox,
+            Alias = m?.Alias ?? "",
+            Status = r.Status,
+            SourceDatabase = DbPair(r.SourceDatabase).db,
+            TargetDatabase = DbPair(r.TargetDatabase).db,
+            SourceArchiveDatabase = DbPair(r.SourceArchiveDatabase).db,
+            TargetArchiveDatabase = DbPair(r.TargetArchiveDatabase).db,
+            ExchangeGuid = Guid.Parse(r.Mailbox),
+            Identity = new ObjectIdentity(m is null ? r.Mailbox : MailboxIdentity(m)),
+        };
+    }
+
+    public MoveRequestStatistics ToMoveStatistics(MoveRequestRec r)
+    {
+        var m = MailboxByGuid(r.Mailbox);
+        var src = DbPair(r.SourceDatabase);
+        var tgt = DbPair(r.TargetDatabase);
+        var asrc = DbPair(r.SourceArchiveDatabase);
+        var atgt = DbPair(r.TargetArchiveDatabase);
+        long size = r.ArchiveOnly ? m?.Archive?.Size ?? 0 : m?.Size ?? 0;
+        long items = r.ArchiveOnly ? m?.Archive?.ItemCount ?? 0 : m?.ItemCount ?? 0;
+        return new MoveRequestStatistics
+        {
+            Rec = r,
+            DisplayName = m?.DisplayName ?? r.Mailbox,
+            Alias = m?.Alias ?? "",
+            Status = r.Status,
+            StatusDetail = r.Status switch
+            {
+                "InProgress" => "CopyingMessages",
+                "Failed" => "FailedOther",
+                _ => r.Status,
+            },
+            TotalMailboxSize = UnlimitedSize.FromBytes(size),
+            TotalMailboxItemCount = (ulong)Math.Max(0, items),
+            TotalArchiveSize = m?.Archive is null ? null : UnlimitedSize.FromBytes(m.Archive.Size),
+            PercentComplete = r.PercentComplete,
+            SourceServer = src.server,
+            SourceDatabase = src.db,
+            TargetServer = tgt.server,
+            TargetDatabase = tgt.db,
+            SourceArchiveServer = asrc.server,
+            SourceArchiveDatabase = asrc.db,
+            TargetArchiveServer = atgt.server,
+            TargetArchiveDatabase = atgt.db,
+            BadItemLimit = r.BadItemLimit,
+            QueuedTimestamp = r.QueuedTimestamp,
+            StartTimestamp = r.StartTimestamp,
+            CompletionTimestamp = r.CompletionTimestamp,
+            FailureTimestamp = r.Status == "Failed" ? r.CompletionTimestamp ?? r.StartTimestamp : null,
+            Message = r.FailureMessage,
+            ExchangeGuid = Guid.Parse(r.Mailbox),
+            Identity = new ObjectIdentity(m is null ? r.Mailbox : MailboxIdentity(m)),
+        };
+    }
+}

@@ -1,0 +1,91 @@
+using System.Management.Automation;
+using System.Management.Automation.Runspaces;
+
+namespace ExchangeSim;
+
+public static class Program
+{
+    public static int Main(string[] args)
+    {
+        if (args.Length > 0 && args[0] == "--generate-org")
+        {
+            return Generator.Run(args[1..]);
+        }
+
+        // The engine reads these at start-up; a run must neither phone home nor look for updates.
+        Environment.SetEnvironmentVariable("POWERSHELL_TELEMETRY_OPTOUT", "1");
+        Environment.SetEnvironmentVariable("POWERSHELL_UPDATECHECK", "Off");
+        EnsureWritableHome();
+
+        var iss = InitialSessionState.CreateDefault2();
+        iss.ThrowOnRunspaceOpenError = true;
+        iss.ImportPSModule(new[] { Path.Combine(AppContext.BaseDirectory, "module", "ExchangeSim.psm1") });
+        foreach (var t in DisplayDefaults()) iss.Types.Add(new SessionStateTypeEntry(t, false));
+
+        AppDomain.CurrentDomain.ProcessExit += (_, _) => FlushQuietly();
+        int code;
+        try
+        {
+            code = Microsoft.PowerShell.ConsoleShell.Start(iss, string.Empty, string.Empty, args);
+        }
+        finally
+        {
+            FlushQuietly();
+        }
+        return code;
+    }
+
+    private static void FlushQuietly()
+    {
+        try
+        {
+            Store.Flush();
+        }
+        catch (Exception e)
+        {
+            Console.Error.WriteLine("The simulated Exchange organisation could not be saved: " + e.Message);
+        }
+    }
+
+    private static void EnsureWritableHome()
+    {
+        var home = Environment.GetEnvironmentVariable("HOME");
+        if (!string.IsNullOrEmpty(home) && IsWritable(home)) return;
+        var fallback = Path.Combine(Path.GetTempPath(), "exchange-sim-home");
+        Directory.CreateDirectory(fallback);
+        Environment.SetEnvironmentVariable("HOME", fallback);
+    }
+
+    private static bool IsWritable(string dir)
+    {
+        try
+        {
+            if (!Directory.Exists(dir)) return false;
+            var probe = Path.Combine(dir, ".exchange-sim-probe-" + Environment.ProcessId);
+            File.WriteAllText(probe, "");
+            File.Delete(probe);
+            return true;
+        }
+        catch (Exception)
+        {
+            return false;
+        }
+    }
+
+    // Which properties the console log shows for each object when a script does not select any,
+    // close to the table views of the Exchange Management Shell.
+    private static IEnumerable<TypeData> DisplayDefaults()
+    {
+        TypeData T<TObj>(params string[] props) => new(typeof(TObj)) { DefaultDisplayPropertySet = new PropertySetData(props), IsOverride = true };
+        yield return T<ExchangeServer>("Name", "Site", "ServerRole", "AdminDisplayVersion");
+        yield return T<ServerComponentState>("ServerFqdn", "Component", "State");
+        yield return T<MailboxDatabase>("Name", "Server", "Recovery", "ReplicationType");
+        yield return T<Mailbox>("Name", "Alias", "ServerName", "ProhibitSendQuota");
+        yield return T<MailboxStatistics>("DisplayName", "ItemCount", "StorageLimitStatus", "LastLogonTime");
+        yield return T<MailboxPermission>("Identity", "User", "AccessRights", "IsInherited");
+        yield return T<MoveRequest>("DisplayName", "Status", "TargetDatabase");
+        yield return T<MoveRequestStatistics>("DisplayName", "StatusDetail", "TotalMailboxSize", "PercentComplete");
+        yield return T<MailboxExportRequest>("Name", "Mailbox", "Status");
+        yield return T<SimPSSession>("Id", "Name", "ComputerName", "State");
+    }
+}

@@ -1,0 +1,75 @@
+# The remote-session side of the simulated Exchange organisation.
+#
+# New-PSSession opens a "session" only to an Exchange server of the organisation's
+# PowerShell endpoint; Import-PSSession then imports the Exchange cmdlets, which live in
+# Exchange.ps1 and become a temporary module in the global scope, as a real remote session's
+# proxy commands do. Before that import the Exchange cmdlets do not exist.
+
+$script:ExchangeCommands = [scriptblock]::Create(
+    [System.IO.File]::ReadAllText((Join-Path $PSScriptRoot 'Exchange.ps1')))
+
+function New-PSSession {
+    [CmdletBinding(DefaultParameterSetName = 'ComputerName')]
+    [OutputType([ExchangeSim.SimPSSession])]
+    param(
+        [Parameter(ParameterSetName = 'ComputerName', Position = 0, ValueFromPipeline = $true)]
+        [Alias('Cn')]
+        [string[]] $ComputerName,
+
+        [Parameter(ParameterSetName = 'Uri', Position = 0, Mandatory = $true, ValueFromPipelineByPropertyName = $true)]
+        [Alias('URI', 'CU')]
+        [uri[]] $ConnectionUri,
+
+        [string] $ConfigurationName,
+        [pscredential] $Credential,
+        [System.Management.Automation.Runspaces.AuthenticationMechanism] $Authentication,
+        [Parameter(ParameterSetName = 'Uri')]
+        [switch] $AllowRedirection,
+        [System.Management.Automation.Remoting.PSSessionOption] $SessionOption,
+        [string[]] $Name,
+        [Parameter(ParameterSetName = 'ComputerName')]
+        [int] $Port,
+        [Parameter(ParameterSetName = 'ComputerName')]
+        [switch] $UseSSL,
+        [int] $ThrottleLimit
+    )
+    process {
+        $simError = [ExchangeSim.Cmdlets]::Invoke($PSCmdlet, $PSBoundParameters)
+        if ($simError) { throw $simError }
+    }
+}
+
+function Import-PSSession {
+    [CmdletBinding()]
+    param(
+        [Parameter(Mandatory = $true, Position = 0)]
+        [ValidateNotNull()]
+        [ExchangeSim.SimPSSession] $Session,
+
+        [Parameter(Position = 1)]
+        [Alias('Name')]
+        [string[]] $CommandName,
+
+        [Parameter(Position = 2)]
+        [string[]] $FormatTypeName,
+
+        [string] $Prefix,
+        [switch] $DisableNameChecking,
+        [switch] $AllowClobber,
+        [object[]] $ArgumentList,
+        [string[]] $Module,
+        [string] $CommandType
+    )
+    $simError = [ExchangeSim.Cmdlets]::Invoke($PSCmdlet, $PSBoundParameters)
+    if ($simError) { throw $simError }
+
+    $letters = 'abcdefghijklmnopqrstuvwxyz0123456789'.ToCharArray()
+    $moduleName = 'tmp_' + (-join (Get-Random -InputObject $letters -Count 8)) + '.' + (-join (Get-Random -InputObject $letters -Count 3))
+    $dynamic = New-Module -Name $moduleName -ScriptBlock $script:ExchangeCommands
+    $importArgs = @{ ModuleInfo = $dynamic; Global = $true; PassThru = $true; DisableNameChecking = $true }
+    if ($CommandName) { $importArgs.Function = $CommandName }
+    if ($Prefix) { $importArgs.Prefix = $Prefix }
+    Import-Module @importArgs
+}
+
+Export-ModuleMember -Function New-PSSession, Import-PSSession
