@@ -40,6 +40,7 @@ TFrame2::TFrame2(QWidget* parent) : QFrame(parent)
 
     connect(CheckBox1, &QCheckBox::clicked, this, &TFrame2::CheckBox1Click);
     connect(BtnStart, &QPushButton::clicked, this, &TFrame2::BtnStartClick);
+    hide(); // the panel starts hidden; BtnOU shows it
 }
 
 void TFrame2::BtnStartClick()
