@@ -209,11 +209,11 @@ public static class Cmdlets
         var targets = new List<(string host, Uri? uri)>();
         if (c.Raw("ConnectionUri") is IEnumerable uris && c.Raw("ConnectionUri") is not string)
         {
-            foreach (var u in uris) targets.Add(((u as Uri)?.Host ?? u?.ToString() ?? "", u as Uri));
+            foreach (var u in uris) targets.Add((HostOf(u as Uri) ?? u?.ToString() ?? "", u as Uri));
         }
         else if (c.Raw("ConnectionUri") is Uri single)
         {
-            targets.Add((single.Host, single));
+            targets.Add((HostOf(single)!, single));
         }
         if (c.Raw("ComputerName") is IEnumerable names and not string)
         {
@@ -255,6 +255,14 @@ public static class Cmdlets
             sessionServer = server!.Name;
             c.Write(new SimPSSession(host, "Microsoft.Exchange", server));
         }
+    }
+
+    // The host as the caller spelled it: Uri.Host folds it to lower case.
+    private static string? HostOf(Uri? uri)
+    {
+        if (uri is null) return null;
+        var m = System.Text.RegularExpressions.Regex.Match(uri.OriginalString, @"^[A-Za-z][A-Za-z0-9+.-]*://(?:[^@/]*@)?(\[[^\]]*\]|[^:/?#]*)");
+        return m.Success && m.Groups[1].Value.Length > 0 ? m.Groups[1].Value : uri.Host;
     }
 
     // ---------------------------------------------------------------- servers

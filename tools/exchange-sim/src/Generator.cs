@@ -88,7 +88,7 @@ public static class Generator
             state.Servers.Add(new ServerRec
             {
                 Name = name,
-                Fqdn = s == 3 ? "exsrv03.resource.example.net" : name + ".corp.example.com",
+                Fqdn = s == 3 ? "exsrv03.resource.example.net" : name.ToLowerInvariant() + ".corp.example.com",
                 Site = "corp.example.com/Configuration/Sites/Default-First-Site-Name",
                 WhenCreated = new DateTime(2021, 3, s, 10, 0, 0),
                 Components = components.Select(c => new ComponentRec { Component = c, State = c == "ForwardSyncDaemon" || c == "ProvisioningRps" ? "Inactive" : "Active" }).ToList(),

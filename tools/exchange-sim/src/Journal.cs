@@ -66,6 +66,12 @@ public static class Journal
             case Uri u:
                 w.WriteStringValue(u.OriginalString);
                 return;
+            case UnlimitedInt { Value: int limit }:
+                w.WriteNumberValue(limit);
+                return;
+            case UnlimitedCount { Limit: uint count }:
+                w.WriteNumberValue(count);
+                return;
             case IdParameter id:
                 w.WriteStringValue(id.RawText);
                 return;

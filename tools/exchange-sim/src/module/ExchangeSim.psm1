@@ -72,4 +72,22 @@ function Import-PSSession {
     Import-Module @importArgs
 }
 
-Export-ModuleMember -Function New-PSSession, Import-PSSession
+# Windows PowerShell keeps an execution policy per user and the console sets it before each
+# run. The engine on Linux refuses the call, so runs that stand in for powershell.exe accept
+# it (with its real parameters) and change nothing: scripts are never blocked here.
+function Set-ExecutionPolicy {
+    [CmdletBinding(SupportsShouldProcess = $true, ConfirmImpact = 'Medium')]
+    param(
+        [Parameter(Mandatory = $true, Position = 0, ValueFromPipelineByPropertyName = $true)]
+        [Microsoft.PowerShell.ExecutionPolicy] $ExecutionPolicy,
+        [Parameter(Position = 1, ValueFromPipelineByPropertyName = $true)]
+        [Microsoft.PowerShell.ExecutionPolicyScope] $Scope = 'LocalMachine',
+        [switch] $Force
+    )
+}
+
+if ($env:EXCHANGE_SIM_WINDOWS -eq '1') {
+    Export-ModuleMember -Function New-PSSession, Import-PSSession, Set-ExecutionPolicy
+} else {
+    Export-ModuleMember -Function New-PSSession, Import-PSSession
+}
