@@ -1,0 +1,747 @@
+// The simulated Exchange organisation, driven the way the console drives it: a script file with the
+// session preamble and a body, run by the pwsh (or powershell.exe) stand-in from tools/exchange-sim/bin,
+// then the CSV it exported, the organisation's state and the journal of cmdlet calls are checked.
+#include "sim_org.h"
+#include "test_env.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSet>
+#include <QStringConverter>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString Preamble = QStringLiteral(
+    "$session=New-PSSession -ConfigurationName Microsoft.Exchange -ConnectionUri http://EXSRV01.corp.example.com/powershell\r\n"
+    "Import-PSSession $Session\r\n");
+
+struct RunResult {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs a script file through a stand-in on PATH, as the console does; standard input is closed.
+RunResult runProgram(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(args);
+    p.setStandardInputFile(QProcess::nullDevice());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("NO_COLOR"), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
+    p.start();
+    RunResult r;
+    if (!p.waitForStarted(30000) || !p.waitForFinished(600000)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = QStringLiteral("did not run or did not end: ") + p.errorString();
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// Error text as one line: the engine wraps messages and puts "|" before each continued line.
+QString flat(const QString& err)
+{
+    QStringList parts;
+    for (QString line : err.split(u'\n')) {
+        line = line.trimmed();
+        if (line.startsWith(u'|'))
+            line = line.mid(1).trimmed();
+        parts << line;
+    }
+    return parts.join(u' ').simplified();
+}
+
+// Double-quoted piece: a backtick before the backtick, $ and every double-quote character.
+QString dq(const QString& v)
+{
+    QString out;
+    for (QChar c : v) {
+        if (c == u'`' || c == u'$' || c == u'"' || c == QChar(0x201C) || c == QChar(0x201D) || c == QChar(0x201E))
+            out += u'`';
+        out += c;
+    }
+    return out;
+}
+
+// Apostrophe-quoted piece: every single-quote character doubled.
+QString sq(const QString& v)
+{
+    QString out;
+    for (QChar c : v) {
+        out += c;
+        if (c == u'\'' || c == QChar(0x2018) || c == QChar(0x2019) || c == QChar(0x201A) || c == QChar(0x201B))
+            out += c;
+    }
+    return out;
+}
+
+// Export-Csv output: fields in double quotes (or empty), "" inside a field, records may span lines.
+QList<QStringList> parseCsv(QString text)
+{
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    QList<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
+                field += u'"';
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            row << field;
+            field.clear();
+        } else if (c == u'\n' || c == u'\r') {
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            row << field;
+            field.clear();
+            rows << row;
+            row.clear();
+        } else {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !row.isEmpty()) {
+        row << field;
+        rows << row;
+    }
+    return rows;
+}
+
+class Sim : public ::testing::Test {
+protected:
+    SimOrg org;
+
+    QString scriptPath(const QString& folder = {}) const
+    {
+        const QString dir = folder.isEmpty() ? org.tmpPath() : folder;
+        QDir().mkpath(dir);
+        return dir + QStringLiteral("/commands.ps1");
+    }
+
+    // The script file as the console writes it on Linux: preamble lines, then the body unchanged
+    // (its own line breaks are CR LF), UTF-8 without BOM.
+    static void writeScript(const QString& path, const QString& body, const QString& preamble = Preamble)
+    {
+        QString text = preamble + body;
+        if (!text.endsWith(QStringLiteral("\r\n")))
+            text += QStringLiteral("\r\n");
+        testenv::writeAll(path, text.toUtf8());
+    }
+
+    RunResult pwsh(const QString& body, const QString& preamble = Preamble)
+    {
+        const QString path = scriptPath();
+        writeScript(path, body, preamble);
+        return runProgram(QStringLiteral("pwsh"), {QStringLiteral("-NonInteractive"), QStringLiteral("-File"), path});
+    }
+
+    // The export tail of a query: the temporary folder with its trailing delimiter, then "\results.csv".
+    QString exportTail() const
+    {
+        return org.tmpPath() + QStringLiteral("/\\results.csv\" -NoTypeInformation -Encoding UTF8");
+    }
+
+    QList<QStringList> results() const
+    {
+        // PowerShell 7 writes "-Encoding UTF8" without a byte-order mark (Windows PowerShell adds one).
+        return parseCsv(QString::fromUtf8(testenv::readAll(org.tmpPath() + QStringLiteral("/results.csv"))));
+    }
+
+    QJsonArray list(const char* name) const { return org.state().value(QString::fromLatin1(name)).toArray(); }
+
+    QJsonObject find(const char* listName, const char* key, const QString& value) const
+    {
+        for (const auto& v : list(listName))
+            if (v.toObject().value(QString::fromLatin1(key)).toString() == value)
+                return v.toObject();
+        return {};
+    }
+
+    QString guidOf(const QString& alias) const { return find("mailboxes", "alias", alias).value(QStringLiteral("guid")).toString(); }
+
+    QJsonObject params(const QString& cmdlet, int index = 0) const
+    {
+        const QJsonArray calls = org.calls(cmdlet);
+        if (index >= calls.size())
+            return {};
+        return calls[index].toObject().value(QStringLiteral("parameters")).toObject();
+    }
+};
+
+QStringList column(const QList<QStringList>& rows, int c)
+{
+    QStringList out;
+    for (qsizetype r = 1; r < rows.size(); ++r)
+        out << rows[r].value(c);
+    return out;
+}
+
+const QString SizePiece = QStringLiteral(
+    " @{name=\"MailboxSize (GB)\"; expression={[math]::Round(($_.totalitemsize.ToString().Split(\"(\")[1].Split(\" \")[0].Replace(\",\",\"\")/1GB),2)}},");
+const QString MailboxTail = QStringLiteral(
+    " isarchivemailbox,databaseissuewarningquota, databaseprohibitsendquota, databaseprohibitsendreceivequota, disconnectreason,mailboxguid | export-csv -Path \"");
+const QString MailboxSelect = QStringLiteral(
+    " | select @{Name=\"UserDisplayName\";Expression={$_.DisplayName}}, servername, databasename, lastlogontime, itemcount,");
+const QStringList MailboxColumns = {
+    QStringLiteral("UserDisplayName"), QStringLiteral("ServerName"), QStringLiteral("DatabaseName"),
+    QStringLiteral("LastLogonTime"), QStringLiteral("ItemCount"), QStringLiteral("MailboxSize (GB)"),
+    QStringLiteral("IsArchiveMailbox"), QStringLiteral("DatabaseIssueWarningQuota"),
+    QStringLiteral("DatabaseProhibitSendQuota"), QStringLiteral("DatabaseProhibitSendReceiveQuota"),
+    QStringLiteral("DisconnectReason"), QStringLiteral("MailboxGuid")};
+
+double gigabytes(double bytes) { return std::round(bytes / (1024.0 * 1024 * 1024) * 100) / 100; }
+
+TEST_F(Sim, MailboxDatabasesQueryExportsExchangesColumnsAndSizes)
+{
+    const QString body = QStringLiteral(
+        "Get-MailboxDatabase -status | select Identity, ServerName, @{name=\"DatabaseSize (GB)\"; expression={[math]::Round(($_.DatabaseSize.ToString().Split(\"(\")[1].Split(\" \")[0].Replace(\",\",\"\")/1GB),2)}}, @{name=\"AvailableNewMailboxSpace (GB)\"; expression={[math]::Round(($_.AvailableNewMailboxSpace.ToString().Split(\"(\")[1].Split(\" \")[0].Replace(\",\",\"\")/1GB),2)}}, ExchangeVersion, WhenCreated, EdbFilePath, CircularLoggingEnabled, Mounted, MountAtStartup, RpcClientAccessServer, DeletedItemRetention, LastFullBackup, LastIncrementalBackup, LastDifferentialBackup  | export-csv -Path \"") +
+        exportTail();
+    const RunResult r = pwsh(body);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const auto rows = results();
+    ASSERT_EQ(rows.size(), 7) << r.err.toStdString();
+    EXPECT_EQ(rows[0], QStringList({QStringLiteral("Identity"), QStringLiteral("ServerName"), QStringLiteral("DatabaseSize (GB)"),
+                                    QStringLiteral("AvailableNewMailboxSpace (GB)"), QStringLiteral("ExchangeVersion"),
+                                    QStringLiteral("WhenCreated"), QStringLiteral("EdbFilePath"),
+                                    QStringLiteral("CircularLoggingEnabled"), QStringLiteral("Mounted"),
+                                    QStringLiteral("MountAtStartup"), QStringLiteral("RpcClientAccessServer"),
+                                    QStringLiteral("DeletedItemRetention"), QStringLiteral("LastFullBackup"),
+                                    QStringLiteral("LastIncrementalBackup"), QStringLiteral("LastDifferentialBackup")}));
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        const QJsonObject db = find("databases", "name", rows[i][0]);
+        ASSERT_FALSE(db.isEmpty()) << rows[i][0].toStdString();
+        EXPECT_EQ(rows[i][1], db.value(QStringLiteral("server")).toString());
+        EXPECT_DOUBLE_EQ(rows[i][2].toDouble(), gigabytes(db.value(QStringLiteral("databaseSize")).toDouble()));
+        EXPECT_DOUBLE_EQ(rows[i][3].toDouble(), gigabytes(db.value(QStringLiteral("availableNewMailboxSpace")).toDouble()));
+        EXPECT_EQ(rows[i][7], db.value(QStringLiteral("circularLoggingEnabled")).toBool() ? QStringLiteral("True") : QStringLiteral("False"));
+        EXPECT_EQ(rows[i][8], db.value(QStringLiteral("mounted")).toBool() ? QStringLiteral("True") : QStringLiteral("False"));
+        EXPECT_EQ(rows[i][11], QStringLiteral("14.00:00:00"));
+        EXPECT_EQ(rows[i][12].isEmpty(), !db.contains(QStringLiteral("lastFullBackup")));
+    }
+    EXPECT_EQ(column(rows, 8).count(QStringLiteral("False")), 1) << "one database is dismounted";
+    EXPECT_EQ(column(rows, 10).filter(QStringLiteral("exsrv03.resource.example.net")).size(), 2);
+}
+
+TEST_F(Sim, ServerComponentQueriesForOneServerAndForTheDomain)
+{
+    const RunResult one = pwsh(QStringLiteral("Get-ServerComponentState -identity \"EXSRV01.corp.example.com\" | select ServerFqdn, component, state | export-csv -Path \"") + exportTail());
+    ASSERT_EQ(one.exitCode, 0) << one.err.toStdString();
+    auto rows = results();
+    EXPECT_EQ(rows.value(0), QStringList({QStringLiteral("ServerFqdn"), QStringLiteral("Component"), QStringLiteral("State")}));
+    const int perServer = list("servers")[0].toObject().value(QStringLiteral("components")).toArray().size();
+    ASSERT_EQ(rows.size(), perServer + 1);
+    const QStringList fqdns = column(rows, 0);
+    EXPECT_EQ(QSet<QString>(fqdns.begin(), fqdns.end()), QSet<QString>({QStringLiteral("exsrv01.corp.example.com")}));
+
+    org.clearJournal();
+    const RunResult all = pwsh(QStringLiteral("$ExchangeServers = Get-ExchangeServer -Domain \"corp.example.com\"\r\n"
+                                        "$Output = ForEach ($ExchangeServer In $ExchangeServers) { Get-ServerComponentState -identity $ExchangeServer.name | select ServerFqdn, component, state}\r\n"
+                                        "$Output | export-csv -Path \"") + exportTail());
+    ASSERT_EQ(all.exitCode, 0) << all.err.toStdString();
+    rows = results();
+    ASSERT_EQ(rows.size(), 3 * perServer + 1);
+    EXPECT_TRUE(column(rows, 0).contains(QStringLiteral("exsrv03.resource.example.net")));
+    EXPECT_TRUE(rows.contains(QStringList({QStringLiteral("exsrv02.corp.example.com"), QStringLiteral("HubTransport"), QStringLiteral("Inactive")})));
+    EXPECT_EQ(params(QStringLiteral("Get-ServerComponentState"), 2).value(QStringLiteral("Identity")).toString(), QStringLiteral("EXSRV03"))
+        << "each server's name as Get-ExchangeServer gave it";
+
+    EXPECT_TRUE(flat(pwsh(QStringLiteral("Get-ExchangeServer -Domain \"\"")).err).contains(QStringLiteral("The argument is null or empty")))
+        << "an empty domain is refused by the engine's binder";
+}
+
+TEST_F(Sim, UserMailboxQueriesByOuByDatabaseAndByServer)
+{
+    struct Case {
+        const char* name;
+        QString body;
+        QStringList mustContain;
+        QStringList mustNotContain;
+    };
+    const QString sales = QStringLiteral("OU=Sales,OU=Europe,DC=corp,DC=example,DC=com");
+    const QString hostile = QStringLiteral("OU=O'Brien \\\"Quoted\\\" $Team,OU=Americas,DC=corp,DC=example,DC=com");
+    const Case cases[] = {
+        {"OU subtree, DN in other letter case",
+         QStringLiteral("get-mailbox -OrganizationalUnit \"") + dq(sales.toLower()) + QStringLiteral("\" | Get-MailboxStatistics") + MailboxSelect + SizePiece + MailboxTail + exportTail(),
+         {QStringLiteral("Seán O'Neil"), QStringLiteral("Zoë Müller"), QStringLiteral("王伟"), QStringLiteral("Noah Newcomer")},
+         {QStringLiteral("Anna Schmidt"), QStringLiteral("In-Place Archive - Ingrid Larsen")}},
+        {"OU with quotes, dollar and apostrophe",
+         QStringLiteral("get-mailbox -OrganizationalUnit \"") + dq(hostile) + QStringLiteral("\" | Get-MailboxStatistics") + MailboxSelect + SizePiece + MailboxTail + exportTail(),
+         {QStringLiteral("Liam \"Q\" O'Brien"), QStringLiteral("Team $Lead")}, {}},
+        {"canonical OU name",
+         QStringLiteral("get-mailbox -OrganizationalUnit \"corp.example.com/Americas/Smith, Jones and Partners\" | Get-MailboxStatistics") + MailboxSelect + SizePiece + MailboxTail + exportTail(),
+         {QStringLiteral("Alice Smith"), QStringLiteral("Bob Jones")}, {QStringLiteral("John Smith")}},
+        {"all databases",
+         QStringLiteral("$Databases = Get-MailboxDatabase\r\n$Output = ForEach ($Database In $Databases) { Get-MailboxStatistics -Database $Database.name | select @{Name=\"UserDisplayName\";Expression={$_.DisplayName}}, servername, databasename, lastlogontime, itemcount,@{name=\"MailboxSize (GB)\"; expression={[math]::Round(($_.totalitemsize.ToString().Split(\"(\")[1].Split(\" \")[0].Replace(\",\",\"\")/1GB),2)}},isarchivemailbox,databaseissuewarningquota, databaseprohibitsendquota, databaseprohibitsendreceivequota, disconnectreason, mailboxguid }\r\n$Output | export-csv -Path \"") + exportTail(),
+         {QStringLiteral("In-Place Archive - John Smith"), QStringLiteral("Karl Meyer"), QStringLiteral("Дмитрий Иванов")}, {}},
+        {"one server, name unquoted",
+         QStringLiteral("Get-MailboxStatistics -server EXSRV01.corp.example.com") + MailboxSelect + SizePiece + MailboxTail + exportTail(),
+         {QStringLiteral("Anna Schmidt")}, {QStringLiteral("Lars Eriksen")}},
+    };
+    const QJsonArray mailboxes = list("mailboxes");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(org.tmpPath() + QStringLiteral("/results.csv"));
+        const RunResult r = pwsh(c.body);
+        EXPECT_EQ(r.exitCode, 0);
+        const auto rows = results();
+        ASSERT_FALSE(rows.isEmpty()) << r.err.toStdString();
+        EXPECT_EQ(rows[0], MailboxColumns);
+        const QStringList names = column(rows, 0);
+        for (const auto& n : c.mustContain)
+            EXPECT_TRUE(names.contains(n)) << n.toStdString();
+        for (const auto& n : c.mustNotContain)
+            EXPECT_FALSE(names.contains(n)) << n.toStdString();
+        for (const auto& row : rows.mid(1)) {
+            ASSERT_EQ(row.size(), 12);
+            EXPECT_TRUE(row[6] == QStringLiteral("True") || row[6] == QStringLiteral("False"));
+            EXPECT_EQ(row[11].size(), 36) << "a GUID";
+        }
+    }
+
+    // Counts, from the organisation itself: the OU query covers the subtree and connected mailboxes
+    // only; all databases add archives and disconnected ones, except those of the dismounted database.
+    QStringList mounted;
+    for (const auto& d : list("databases"))
+        if (d.toObject().value(QStringLiteral("mounted")).toBool())
+            mounted << d.toObject().value(QStringLiteral("name")).toString();
+    int inSales = 0, everywhere = 0;
+    for (const auto& v : mailboxes) {
+        const QJsonObject m = v.toObject();
+        const QString ou = m.value(QStringLiteral("ou")).toString();
+        inSales += ou == sales || ou.endsWith(u',' + sales);
+        everywhere += mounted.contains(m.value(QStringLiteral("database")).toString());
+        everywhere += mounted.contains(m.value(QStringLiteral("archive")).toObject().value(QStringLiteral("database")).toString());
+    }
+    for (const auto& d : list("disconnectedMailboxes"))
+        everywhere += mounted.contains(d.toObject().value(QStringLiteral("database")).toString());
+    pwsh(cases[0].body);
+    EXPECT_EQ(results().size() - 1, inSales);
+    const RunResult all = pwsh(cases[3].body);
+    EXPECT_EQ(results().size() - 1, everywhere);
+    EXPECT_TRUE(flat(all.err).contains(QStringLiteral("DB06"))) << "the dismounted database reports an error: " << all.err.toStdString();
+}
+
+TEST_F(Sim, MailboxRowValuesAsExchangeFormatsThem)
+{
+    const RunResult r = pwsh(QStringLiteral("Get-MailboxStatistics -server EXSRV02.corp.example.com") + MailboxSelect + SizePiece + MailboxTail + exportTail());
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const auto rows = results();
+    auto row = [&](const QString& name, const QString& reason = QString()) {
+        for (const auto& x : rows)
+            if (x.value(0) == name && x.value(10) == reason)
+                return x;
+        return QStringList();
+    };
+    const QStringList never = row(QStringLiteral("Noah Newcomer"));
+    ASSERT_EQ(never.size(), 12);
+    EXPECT_EQ(never[3], QString()) << "never logged on: no LastLogonTime";
+    EXPECT_EQ(never[5], QStringLiteral("0"));
+    EXPECT_EQ(never[10], QString());
+    EXPECT_EQ(never[7], QStringLiteral("1.899 GB (2,039,480,320 bytes)"));
+    EXPECT_EQ(never[9], QStringLiteral("2.3 GB (2,469,396,480 bytes)"));
+    const QStringList scanner = row(QStringLiteral("Scan To Mail"));
+    ASSERT_EQ(scanner.size(), 12);
+    EXPECT_EQ(scanner[5], QStringLiteral("0")) << "512 KB rounds to 0 GB";
+    const QStringList soft = row(QStringLiteral("Emily Johnson"), QStringLiteral("SoftDeleted"));
+    EXPECT_EQ(soft.value(10), QStringLiteral("SoftDeleted")) << "the copy a finished move left behind";
+    EXPECT_EQ(soft.value(11), guidOf(QStringLiteral("ejohnson")));
+    const QStringList archive = row(QStringLiteral("In-Place Archive - Camille Bernard"));
+    EXPECT_EQ(archive.value(6), QStringLiteral("True"));
+    EXPECT_EQ(archive.value(11), find("mailboxes", "alias", QStringLiteral("cbernard"))[QStringLiteral("archive")].toObject()[QStringLiteral("guid")].toString());
+
+    const RunResult sizes = pwsh(QStringLiteral(
+        "foreach ($m in 'nnewcomer','scantomail','aschmidt') { (Get-MailboxStatistics $m).TotalItemSize.ToString() }"));
+    EXPECT_EQ(sizes.out.split(u'\n', Qt::SkipEmptyParts).mid(sizes.out.split(u'\n', Qt::SkipEmptyParts).size() - 3),
+              QStringList({QStringLiteral("0 B (0 bytes)"), QStringLiteral("512 KB (524,288 bytes)"), QStringLiteral("6.065 GB (6,512,255,010 bytes)")}))
+        << sizes.out.toStdString() << sizes.err.toStdString();
+}
+
+TEST_F(Sim, MoveRequestAndDelegationQueries)
+{
+    RunResult r = pwsh(QStringLiteral("Get-MoveRequest | Get-MoveRequestStatistics | select DisplayName, Alias, Status, @{name=\"MailboxSize (GB)\"; expression={[math]::Round(($_.totalmailboxsize.ToString().Split(\"(\")[1].Split(\" \")[0].Replace(\",\",\"\")/1GB),2)}}, PercentComplete, SourceServer, SourceDatabase, TargetServer, TargetDatabase, SourceArchiveServer, SourceArchiveDatabase, TargetArchiveServer, TargetArchiveDatabase, StartTimestamp, CompletionTimestamp | export-csv -Path \"") + exportTail());
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    auto rows = results();
+    ASSERT_EQ(rows.size(), list("moveRequests").size() + 1);
+    EXPECT_EQ(rows[0].mid(0, 5), QStringList({QStringLiteral("DisplayName"), QStringLiteral("Alias"), QStringLiteral("Status"), QStringLiteral("MailboxSize (GB)"), QStringLiteral("PercentComplete")}));
+    auto byAlias = [&](const QString& alias) {
+        for (const auto& x : rows)
+            if (x.value(1) == alias)
+                return x;
+        return QStringList();
+    };
+    const QStringList done = byAlias(QStringLiteral("jmartin"));
+    EXPECT_EQ(done.value(2), QStringLiteral("Completed"));
+    EXPECT_EQ(done.value(4), QStringLiteral("100"));
+    EXPECT_FALSE(done.value(14).isEmpty());
+    const QStringList running = byAlias(QStringLiteral("ilarsen"));
+    EXPECT_EQ(running.value(2), QStringLiteral("InProgress"));
+    EXPECT_EQ(running.value(4), QStringLiteral("45"));
+    EXPECT_EQ(running.value(5), QStringLiteral("exsrv02.corp.example.com"));
+    EXPECT_EQ(running.value(7), QStringLiteral("exsrv01.corp.example.com"));
+    EXPECT_EQ(running.value(14), QString()) << "a running move has no completion time";
+    EXPECT_EQ(byAlias(QStringLiteral("dthomas")).value(13), QString()) << "a queued move has not started";
+    EXPECT_EQ(byAlias(QStringLiteral("hbecker")).value(2), QStringLiteral("Failed"));
+
+    r = pwsh(QStringLiteral("Get-Mailbox | Get-MailboxPermission | where {$_.user.tostring() -ne \"NT AUTHORITY\\SELF\" -and $_.IsInherited -eq $false -and $_.Deny -eq $false} | select @{Name=\"UserWithFullAccessPermissions\";Expression={$_.User}}, @{Name=\"User\";Expression={$_.identity}} | Export-Csv \"") + exportTail());
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    rows = results();
+    EXPECT_EQ(rows.value(0), QStringList({QStringLiteral("UserWithFullAccessPermissions"), QStringLiteral("User")}));
+    EXPECT_EQ(rows.size() - 1, 8);
+    EXPECT_TRUE(rows.contains(QStringList({QStringLiteral("CORP\\asmith"), QStringLiteral("corp.example.com/Americas/John Smith")})));
+    EXPECT_TRUE(rows.contains(QStringList({QStringLiteral("CORP\\teamlead"), QStringLiteral("corp.example.com/Americas/O'Brien \"Quoted\" $Team/Liam \"Q\" O'Brien")})));
+    EXPECT_FALSE(column(rows, 0).contains(QStringLiteral("CORP\\jmartin"))) << "a Deny entry is filtered out";
+    // Without the filter the SELF entry and inherited entries are there.
+    r = pwsh(QStringLiteral("Get-MailboxPermission -Identity jsmith | % { '{0}|{1}|{2}' -f $_.User, $_.IsInherited, $_.Deny }"));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("NT AUTHORITY\\SELF|False|False")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("NT AUTHORITY\\SYSTEM|True|False")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("CORP\\Domain Admins|True|True")));
+}
+
+TEST_F(Sim, DatabaseAndComponentActionsChangeTheOrganisation)
+{
+    RunResult r = pwsh(QStringLiteral("$mailbases = @(\"DB01\",\"DB02\")\r\nforeach($mailbase in $mailbases) {Dismount-Database -Identity $mailbase -Confirm:$False}\r\n"
+                                "$mailbases = @(\"DB06\")\r\nforeach($mailbase in $mailbases) {Mount-Database -Identity $mailbase -Confirm:$False}\r\n"
+                                "$mailbases = @(\"DB01\",\"DB03\")\r\nforeach($mailbase in $mailbases) {Set-MailboxDatabase -Identity $mailbase -CircularLoggingEnabled $true -Confirm:$False}\r\n"
+                                "$mailbases = @(\"DB02\")\r\nforeach($mailbase in $mailbases) {Set-MailboxDatabase -Identity $mailbase -CircularLoggingEnabled $false -Confirm:$False}\r\n"
+                                "$component_servers = @(\"exsrv03.resource.example.net\",\"exsrv02.corp.example.com\")\r\n"
+                                "$component_names = @(\"ServerWideOffline\",\"HubTransport\")\r\n$counter = 0\r\n"
+                                "foreach($component_name in $component_names) {Set-ServerComponentState -Component $component_name -Identity $component_servers[$counter] -Requester HealthApi -State Active\r\n$counter++}\r\n"
+                                "(Get-MailboxDatabase DB01 -Status).Mounted; (Get-MailboxDatabase DB06 -Status).Mounted\r\n"));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.split(u'\n', Qt::SkipEmptyParts).filter(QRegularExpression(QStringLiteral("^(True|False)$"))),
+              QStringList({QStringLiteral("False"), QStringLiteral("True")}))
+        << "a query in the same run sees the change: " << r.out.toStdString();
+    const struct {
+        const char* db;
+        bool mounted;
+        bool circular;
+    } expected[] = {{"DB01", false, true}, {"DB02", false, false}, {"DB03", true, true}, {"DB06", true, false}};
+    for (const auto& e : expected) {
+        const QJsonObject db = find("databases", "name", QString::fromLatin1(e.db));
+        EXPECT_EQ(db.value(QStringLiteral("mounted")).toBool(), e.mounted) << e.db;
+        EXPECT_EQ(db.value(QStringLiteral("circularLoggingEnabled")).toBool(), e.circular) << e.db;
+    }
+    auto state = [&](const QString& server, const QString& component) {
+        for (const auto& c : find("servers", "name", server).value(QStringLiteral("components")).toArray())
+            if (c.toObject().value(QStringLiteral("component")).toString() == component)
+                return c.toObject().value(QStringLiteral("state")).toString();
+        return QString();
+    };
+    EXPECT_EQ(state(QStringLiteral("EXSRV03"), QStringLiteral("ServerWideOffline")), QStringLiteral("Active"));
+    EXPECT_EQ(state(QStringLiteral("EXSRV02"), QStringLiteral("HubTransport")), QStringLiteral("Active"));
+    EXPECT_EQ(state(QStringLiteral("EXSRV02"), QStringLiteral("ImapProxy")), QStringLiteral("Inactive"));
+
+    const QJsonObject set = params(QStringLiteral("Set-ServerComponentState"), 0);
+    EXPECT_EQ(set.value(QStringLiteral("Identity")).toString(), QStringLiteral("exsrv03.resource.example.net"));
+    EXPECT_EQ(set.value(QStringLiteral("Requester")).toString(), QStringLiteral("HealthApi"));
+    EXPECT_EQ(set.value(QStringLiteral("State")).toString(), QStringLiteral("Active"));
+    const QJsonObject circular = params(QStringLiteral("Set-MailboxDatabase"), 2);
+    EXPECT_EQ(circular.value(QStringLiteral("CircularLoggingEnabled")), QJsonValue(false));
+    EXPECT_EQ(circular.value(QStringLiteral("Confirm")), QJsonValue(false));
+    EXPECT_EQ(params(QStringLiteral("Dismount-Database"), 1).value(QStringLiteral("Identity")).toString(), QStringLiteral("DB02"));
+}
+
+TEST_F(Sim, MailboxActionsDeleteExportAndRemoveDelegations)
+{
+    const QString jsmith = guidOf(QStringLiteral("jsmith"));
+    const QString soft = guidOf(QStringLiteral("jmartin")); // its soft-deleted copy sits in DB01
+    const QString disabled = find("disconnectedMailboxes", "displayName", QStringLiteral("Fernanda García")).value(QStringLiteral("guid")).toString();
+    RunResult r = pwsh(QStringLiteral("$mailboxes = @(\"%1\",\"%2\",\"%3\")\r\n$mailbases = @(\"DB02\",\"DB01\",\"DB02\")\r\n"
+                                "$statuses = @(\"\",\"SoftDeleted\",\"Disabled\")\r\n$counter = 0\r\nforeach($mailbox in $mailboxes) {\r\n"
+                                "if ($statuses[$counter].length -lt 1) {Remove-Mailbox -Identity $mailbox -Confirm:$False -Permanent:$true}\r\n"
+                                "if ($statuses[$counter] -eq \"SoftDeleted\") {Remove-StoreMailbox -Database $mailbases[$counter] -Identity $mailbox -MailboxState SoftDeleted -Confirm:$False}\r\n"
+                                "if ($statuses[$counter] -eq \"Disabled\") {Remove-StoreMailbox -Database $mailbases[$counter] -Identity $mailbox -MailboxState Disabled -Confirm:$False}\r\n"
+                                "$counter++}\r\n")
+                     .arg(jsmith, soft, disabled));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    EXPECT_TRUE(find("mailboxes", "alias", QStringLiteral("jsmith")).isEmpty());
+    EXPECT_TRUE(find("disconnectedMailboxes", "guid", jsmith).isEmpty()) << "-Permanent:$true leaves nothing behind";
+    EXPECT_TRUE(find("disconnectedMailboxes", "guid", soft).isEmpty());
+    EXPECT_FALSE(find("mailboxes", "guid", soft).isEmpty()) << "the moved mailbox itself stays";
+    EXPECT_TRUE(find("disconnectedMailboxes", "guid", disabled).isEmpty());
+    EXPECT_EQ(params(QStringLiteral("Remove-Mailbox")).value(QStringLiteral("Permanent")), QJsonValue(true));
+    EXPECT_EQ(params(QStringLiteral("Remove-StoreMailbox"), 1).value(QStringLiteral("MailboxState")).toString(), QStringLiteral("Disabled"));
+
+    // Without -Permanent the mailbox and its archive stay in their databases as disabled ones.
+    const QString bjones = guidOf(QStringLiteral("bjones"));
+    r = pwsh(QStringLiteral("Remove-Mailbox -Identity bjones -Confirm:$False"));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(find("disconnectedMailboxes", "guid", bjones).value(QStringLiteral("disconnectReason")).toString(), QStringLiteral("Disabled"));
+
+    // Export: a primary and an archive, the folder and the display name inside double quotes.
+    const QString archiveGuid = find("mailboxes", "alias", QStringLiteral("rtaylor"))[QStringLiteral("archive")].toObject()[QStringLiteral("guid")].toString();
+    const QString hostileName = QStringLiteral("  Liam \"Q\" O'Brien $(whoami) ");
+    r = pwsh(QStringLiteral("$mailboxes = @(\"%1\",\"In-Place Archive - Robert Taylor\")\r\n$mailboxesid = @(\"%2\",\"%3\")\r\n$isarchives = @(\"False\",\"True\")\r\n"
+                            "$counter = 0\r\nforeach($mailboxid in $mailboxesid) {\r\n$filename=$mailboxes[$counter].trim()\r\n"
+                            "if ($isarchives[$counter] -eq \"False\") {New-MailboxExportRequest -mailbox $mailboxid -FilePath \"\\\\FILESRV01\\PST share\\$filename.pst\" -Confirm:$False }\r\n"
+                            "if ($isarchives[$counter] -eq \"True\") {New-MailboxExportRequest -mailbox $mailboxid -FilePath \"\\\\FILESRV01\\PST share\\$filename.pst\" -IsArchive -Confirm:$False }\r\n"
+                            "$counter++}\r\n")
+                 .arg(dq(hostileName), guidOf(QStringLiteral("lobrien")), archiveGuid));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    const QJsonObject primary = params(QStringLiteral("New-MailboxExportRequest"), 0);
+    EXPECT_EQ(primary.value(QStringLiteral("FilePath")).toString(), QStringLiteral("\\\\FILESRV01\\PST share\\Liam \"Q\" O'Brien $(whoami).pst"));
+    EXPECT_FALSE(primary.contains(QStringLiteral("IsArchive")));
+    EXPECT_EQ(params(QStringLiteral("New-MailboxExportRequest"), 1).value(QStringLiteral("IsArchive")), QJsonValue(true));
+    const QJsonObject recorded = find("exportRequests", "mailbox", guidOf(QStringLiteral("rtaylor")));
+    EXPECT_TRUE(recorded.value(QStringLiteral("isArchive")).toBool());
+    EXPECT_EQ(recorded.value(QStringLiteral("filePath")).toString(), QStringLiteral("\\\\FILESRV01\\PST share\\In-Place Archive - Robert Taylor.pst"));
+
+    // Delegations: the rows' mailbox identity and delegate, as the delegation query printed them.
+    const int before = list("permissions").size();
+    r = pwsh(QStringLiteral("$mailboxes = @(\"corp.example.com/Americas/John Smith\",\"%1\")\r\n"
+                            "$DelegateToUsers = @(\"CORP\\asmith\",\"CORP\\teamlead\")\r\n$counter = 0\r\nforeach($mailbox in $mailboxes) {\r\n"
+                            "Remove-MailboxPermission -Identity $mailboxes[$counter] -User $DelegateToUsers[$counter] -AccessRights FullAccess -InheritanceType All -Confirm:$False\r\n$counter++}\r\n")
+                 .arg(dq(QStringLiteral("corp.example.com/Americas/O'Brien \"Quoted\" $Team/Liam \"Q\" O'Brien"))));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(flat(r.err).contains(QStringLiteral("couldn't be found on 'DC01.corp.example.com'"))) << "John Smith was deleted above";
+    EXPECT_EQ(list("permissions").size(), before - 1);
+    for (const auto& p : list("permissions"))
+        EXPECT_NE(p.toObject().value(QStringLiteral("user")).toString(), QStringLiteral("CORP\\teamlead"));
+    const QJsonObject remove = params(QStringLiteral("Remove-MailboxPermission"), 1);
+    EXPECT_EQ(remove.value(QStringLiteral("AccessRights")).toArray(), QJsonArray({QStringLiteral("FullAccess")}));
+    EXPECT_EQ(remove.value(QStringLiteral("InheritanceType")).toString(), QStringLiteral("All"));
+    EXPECT_EQ(remove.value(QStringLiteral("Identity")).toString(), QStringLiteral("corp.example.com/Americas/O'Brien \"Quoted\" $Team/Liam \"Q\" O'Brien"));
+}
+
+TEST_F(Sim, MoveRequestsAreCreatedAndRemoved)
+{
+    const QString dthomas = guidOf(QStringLiteral("dthomas")); // already has a queued request
+    const QString lines[] = {
+        QStringLiteral("foreach($guid in $guids) {New-MoveRequest -Identity $guid -TargetDatabase \"DB03\" -PrimaryOnly \u2013baditemlimit 100 }"),
+        QStringLiteral("foreach($guid in $guids) {New-MoveRequest -Identity $guid -ArchiveOnly -ArchiveTargetDatabase \"DB01\" \u2013baditemlimit 100 }"),
+        QStringLiteral("foreach($guid in $guids) {New-MoveRequest -Identity $guid -TargetDatabase \"DB04\" -ArchiveTargetDatabase \"DB05\" \u2013baditemlimit 100}"),
+    };
+    const QString guids[] = {QStringLiteral("\"%1\",\"%2\"").arg(guidOf(QStringLiteral("aschmidt")), dthomas),
+                             QStringLiteral("\"%1\"").arg(guidOf(QStringLiteral("divanov"))),
+                             QStringLiteral("\"%1\"").arg(guidOf(QStringLiteral("bjones")))};
+    for (int i = 0; i < 3; ++i) {
+        const RunResult r = pwsh(QStringLiteral("$guids = @(") + guids[i] + QStringLiteral(")\r\n") + lines[i]);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        if (i == 0)
+            EXPECT_TRUE(flat(r.err).contains(QStringLiteral("already has a move request"))) << r.err.toStdString();
+        else
+            EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    }
+    const QJsonObject primary = find("moveRequests", "mailbox", guidOf(QStringLiteral("aschmidt")));
+    EXPECT_EQ(primary.value(QStringLiteral("status")).toString(), QStringLiteral("Queued"));
+    EXPECT_EQ(primary.value(QStringLiteral("sourceDatabase")).toString(), QStringLiteral("DB01"));
+    EXPECT_EQ(primary.value(QStringLiteral("targetDatabase")).toString(), QStringLiteral("DB03"));
+    const QJsonObject archive = find("moveRequests", "mailbox", guidOf(QStringLiteral("divanov")));
+    EXPECT_EQ(archive.value(QStringLiteral("sourceArchiveDatabase")).toString(), QStringLiteral("DB04"));
+    EXPECT_EQ(archive.value(QStringLiteral("targetArchiveDatabase")).toString(), QStringLiteral("DB01"));
+    const QJsonObject both = find("moveRequests", "mailbox", guidOf(QStringLiteral("bjones")));
+    EXPECT_EQ(both.value(QStringLiteral("targetDatabase")).toString(), QStringLiteral("DB04"));
+    EXPECT_EQ(both.value(QStringLiteral("targetArchiveDatabase")).toString(), QStringLiteral("DB05"));
+    const QJsonObject call = params(QStringLiteral("New-MoveRequest"), 0);
+    EXPECT_EQ(call.value(QStringLiteral("BadItemLimit")), QJsonValue(100)) << "the en dash names the parameter";
+    EXPECT_EQ(call.value(QStringLiteral("PrimaryOnly")), QJsonValue(true));
+    EXPECT_EQ(call.value(QStringLiteral("Identity")).toString(), guidOf(QStringLiteral("aschmidt")));
+
+    // The new requests show in the move-request query; removing by alias deletes finished and running ones.
+    RunResult r = pwsh(QStringLiteral("Get-MoveRequest | Get-MoveRequestStatistics | % { $_.Alias + '|' + $_.Status + '|' + $_.PercentComplete }"));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("aschmidt|Queued|0"))) << r.out.toStdString();
+    r = pwsh(QStringLiteral("$moverequests = @('jmartin','ilarsen','") + sq(QStringLiteral("nobody's")) +
+             QStringLiteral("')\r\nforeach($moverequest in $moverequests) {Remove-MoveRequest -Identity $moverequest -Confirm:$False}\r\n"));
+    EXPECT_TRUE(flat(r.err).contains(QStringLiteral("The operation couldn't be performed because object 'nobody's' couldn't be found on 'DC01.corp.example.com'.")))
+        << r.err.toStdString();
+    EXPECT_TRUE(find("moveRequests", "mailbox", guidOf(QStringLiteral("jmartin"))).isEmpty());
+    EXPECT_TRUE(find("moveRequests", "mailbox", guidOf(QStringLiteral("ilarsen"))).isEmpty());
+    EXPECT_EQ(params(QStringLiteral("Remove-MoveRequest"), 2).value(QStringLiteral("Identity")).toString(), QStringLiteral("nobody's"));
+}
+
+TEST_F(Sim, HostileValuesArriveUnchangedAsOneParameterValue)
+{
+    const QString values[] = {
+        QStringLiteral("plain"),
+        QStringLiteral("double \" quote \u201Cfancy\u201D \u201Elow\u201D"),
+        QStringLiteral("single ' \u2018a\u2019 \u201Ab\u201B"),
+        QStringLiteral("$(Remove-Item -Recurse /) and ${env:PATH} and $null"),
+        QStringLiteral("back`tick ` at end`"),
+        QStringLiteral("semi; Get-Process; exit 3"),
+        QStringLiteral("line\r\nbreak\nand\rmore"),
+        QStringLiteral("王伟 Дмитрий Иванов Zoë Müller José Núñez"),
+        QStringLiteral("@(1,2) {block} #comment -Confirm:$true | Out-Null"),
+        QString(3000, u'x') + QStringLiteral("\u00e9"),
+    };
+    QString body;
+    for (const auto& v : values) {
+        body += QStringLiteral("Get-Mailbox -Identity \"") + dq(v) + QStringLiteral("\" -ErrorAction SilentlyContinue\r\n");
+        body += QStringLiteral("Remove-MoveRequest -Identity '") + sq(v) + QStringLiteral("' -Confirm:$False -ErrorAction SilentlyContinue\r\n");
+    }
+    body += QStringLiteral("'finished'\r\n");
+    const QByteArray stateBefore = testenv::readAll(org.statePath());
+    const RunResult r = pwsh(body);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("finished")));
+    const QJsonArray gets = org.calls(QStringLiteral("Get-Mailbox"));
+    const QJsonArray removes = org.calls(QStringLiteral("Remove-MoveRequest"));
+    ASSERT_EQ(gets.size(), std::size(values));
+    ASSERT_EQ(removes.size(), std::size(values));
+    for (size_t i = 0; i < std::size(values); ++i) {
+        const QJsonObject g = gets[int(i)].toObject()[QStringLiteral("parameters")].toObject();
+        const QJsonObject m = removes[int(i)].toObject()[QStringLiteral("parameters")].toObject();
+        EXPECT_EQ(g.value(QStringLiteral("Identity")).toString(), values[i]) << i;
+        EXPECT_EQ(m.value(QStringLiteral("Identity")).toString(), values[i]) << i;
+        EXPECT_EQ(g.keys(), QStringList({QStringLiteral("ErrorAction"), QStringLiteral("Identity")})) << i;
+    }
+    EXPECT_EQ(testenv::readAll(org.statePath()), stateBefore);
+}
+
+TEST_F(Sim, ConnectionFailuresAndUnknownIdentities)
+{
+    const struct {
+        const char* name;
+        QString preamble;
+        QString expected;
+    } cases[] = {
+        {"unknown server",
+         QStringLiteral("$session=New-PSSession -ConfigurationName Microsoft.Exchange -ConnectionUri http://NOSUCH01.corp.example.com/powershell\r\nImport-PSSession $Session\r\n"),
+         QStringLiteral("[NOSUCH01.corp.example.com] Connecting to remote server NOSUCH01.corp.example.com failed with the following error message")},
+        {"wrong configuration",
+         QStringLiteral("$session=New-PSSession -ConfigurationName Microsoft.PowerShell -ConnectionUri http://EXSRV02/powershell\r\nImport-PSSession $Session\r\n"),
+         QStringLiteral("Cannot find the Microsoft.PowerShell session configuration")},
+        {"wrong path",
+         QStringLiteral("$session=New-PSSession -ConfigurationName Microsoft.Exchange -ConnectionUri http://EXSRV02/wsman\r\nImport-PSSession $Session\r\n"),
+         QStringLiteral("the requested HTTP URL was not available")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult r = pwsh(QStringLiteral("Get-Mailbox -Identity jsmith\r\n"), c.preamble);
+        EXPECT_TRUE(flat(r.err).contains(c.expected)) << r.err.toStdString();
+        EXPECT_TRUE(flat(r.err).contains(QStringLiteral("Cannot validate argument on parameter 'Session'"))) << r.err.toStdString();
+        EXPECT_TRUE(flat(r.err).contains(QStringLiteral("The term 'Get-Mailbox' is not recognized"))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.trimmed().isEmpty()) << r.out.toStdString();
+    }
+    // Every accepted spelling of a server: name, name in the domain, own DNS name; variable case differs.
+    for (const QString& host : {QStringLiteral("exsrv03"), QStringLiteral("EXSRV03.corp.example.com"), QStringLiteral("exsrv03.resource.example.net")}) {
+        const RunResult r = pwsh(QStringLiteral("(Get-Mailbox -Identity zmuller).Alias\r\n"),
+                           QStringLiteral("$session=New-PSSession -ConfigurationName Microsoft.Exchange -ConnectionUri http://%1/powershell\r\nImport-PSSession $Session | Out-Null\r\n").arg(host));
+        EXPECT_EQ(r.out.trimmed(), QStringLiteral("zmuller")) << host.toStdString() << r.err.toStdString();
+    }
+    const RunResult unknown = pwsh(QStringLiteral("Get-MailboxStatistics -Identity \"ghost@corp.example.com\"\r\nDismount-Database -Identity DB99 -Confirm:$False\r\n"));
+    EXPECT_TRUE(flat(unknown.err).contains(QStringLiteral("The operation couldn't be performed because object 'ghost@corp.example.com' couldn't be found on 'DC01.corp.example.com'.")))
+        << unknown.err.toStdString();
+    EXPECT_TRUE(flat(unknown.err).contains(QStringLiteral("object 'DB99' couldn't be found on 'DC01.corp.example.com'."))) << unknown.err.toStdString();
+    const RunResult ou = pwsh(QStringLiteral("Get-Mailbox -OrganizationalUnit \"OU=Nowhere,DC=corp,DC=example,DC=com\"\r\n"));
+    EXPECT_TRUE(flat(ou.err).contains(QStringLiteral("The organizational unit \"OU=Nowhere,DC=corp,DC=example,DC=com\" was not found."))) << ou.err.toStdString();
+}
+
+TEST_F(Sim, BadInputGivesTheEnginesErrorAndLeavesTheStateAlone)
+{
+    const QByteArray original = testenv::readAll(org.statePath());
+    struct Case {
+        const char* name;
+        QByteArray state; // empty: the fixture
+        QString body;
+        QString expected;
+        bool failsTheRun;
+    };
+    const Case cases[] = {
+        {"syntax error", {}, QStringLiteral("Dismount-Database -Identity DB01 -Confirm:$False\r\nforeach($x in @(1) {\r\n"),
+         QStringLiteral("Unexpected token '{' in expression or statement."), true},
+        {"unknown parameter", {}, QStringLiteral("Dismount-Database -Identity DB01 -Bogus 1 -Confirm:$False\r\n"),
+         QStringLiteral("A parameter cannot be found that matches parameter name 'Bogus'."), false},
+        {"string for a Boolean", {}, QStringLiteral("Set-MailboxDatabase -Identity DB01 -CircularLoggingEnabled \"yes\" -Confirm:$False\r\n"),
+         QStringLiteral("Boolean parameters accept only Boolean values and numbers"), false},
+        {"prompt in a non-interactive run", {}, QStringLiteral("Remove-Mailbox -Identity aschmidt -Permanent:$true\r\n"),
+         QStringLiteral("PowerShell is in NonInteractive mode."), false},
+        {"damaged state", QByteArray("{\"domain\": \"corp.example.com\", \"servers\": ["), QStringLiteral("Get-Mailbox\r\n"),
+         QStringLiteral("is damaged"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testenv::writeAll(org.statePath(), c.state.isEmpty() ? original : c.state);
+        const RunResult r = pwsh(c.body);
+        EXPECT_TRUE(flat(r.err).contains(c.expected)) << r.err.toStdString();
+        if (c.failsTheRun)
+            EXPECT_NE(r.exitCode, 0);
+        else
+            EXPECT_EQ(r.exitCode, 0) << "the engine's own exit code for a statement that failed";
+        EXPECT_EQ(testenv::readAll(org.statePath()), c.state.isEmpty() ? original : c.state);
+    }
+    QFile::remove(org.statePath());
+    const RunResult missing = pwsh(QStringLiteral("Get-Mailbox\r\n"));
+    EXPECT_NE(missing.exitCode, 0);
+    EXPECT_TRUE(flat(missing.err).contains(QStringLiteral("does not exist"))) << missing.err.toStdString();
+    EXPECT_FALSE(QFile::exists(org.statePath()));
+}
+
+TEST_F(Sim, WindowsCommandLineRunsAScriptWhoseFolderHasBlanks)
+{
+    const QString folder = org.tmpPath() + QStringLiteral("/Temp Folder/with two blanks");
+    const QString path = scriptPath(folder);
+    writeScript(path, QStringLiteral("$mailbases = @(\"DB02\")\r\nforeach($mailbase in $mailbases) {Dismount-Database -Identity $mailbase -Confirm:$False}\r\n"));
+    QString escaped = folder;
+    escaped.replace(QStringLiteral(" "), QStringLiteral("` "));
+    // The console passes "powershell.exe" and the escaped path as one native command line.
+    const RunResult r = runProgram(QStringLiteral("powershell.exe"), QProcess::splitCommand(escaped + QStringLiteral("/commands.ps1")));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_FALSE(find("databases", "name", QStringLiteral("DB02")).value(QStringLiteral("mounted")).toBool());
+    EXPECT_EQ(org.calls(QStringLiteral("Dismount-Database")).size(), 1);
+
+    const RunResult unescaped = runProgram(QStringLiteral("powershell.exe"), {folder + QStringLiteral("/commands.ps1")});
+    EXPECT_NE(unescaped.exitCode, 0) << "without backticks the path splits at the blank";
+    EXPECT_TRUE(flat(unescaped.err).contains(QStringLiteral("is not recognized"))) << unescaped.err.toStdString();
+
+    const RunResult policy = runProgram(QStringLiteral("powershell.exe"),
+                                  QProcess::splitCommand(QStringLiteral("Set-ExecutionPolicy -Scope CurrentUser -ExecutionPolicy Bypass")));
+    EXPECT_EQ(policy.exitCode, 0) << policy.err.toStdString();
+    EXPECT_TRUE(policy.err.isEmpty()) << policy.err.toStdString();
+}
+
+TEST_F(Sim, ConcurrentRunsKeepEveryChange)
+{
+    const QString aliases[] = {QStringLiteral("aschmidt"), QStringLiteral("leriksen"), QStringLiteral("mkowalska"),
+                               QStringLiteral("pdevries"), QStringLiteral("erossi"), QStringLiteral("cdubois")};
+    std::vector<std::unique_ptr<QProcess>> runs;
+    int i = 0;
+    for (const auto& alias : aliases) {
+        const QString path = org.tmpPath() + QStringLiteral("/c%1/commands.ps1").arg(i++);
+        QDir().mkpath(QFileInfo(path).path());
+        writeScript(path, QStringLiteral("New-MoveRequest -Identity %1 -TargetDatabase DB06 -PrimaryOnly -Confirm:$False | Out-Null\r\n").arg(alias));
+        auto p = std::make_unique<QProcess>();
+        p->setStandardInputFile(QProcess::nullDevice());
+        p->start(QStringLiteral("pwsh"), {QStringLiteral("-NonInteractive"), QStringLiteral("-File"), path});
+        runs.push_back(std::move(p));
+    }
+    for (auto& p : runs) {
+        ASSERT_TRUE(p->waitForFinished(600000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    }
+    for (const auto& alias : aliases)
+        EXPECT_EQ(find("moveRequests", "mailbox", guidOf(alias)).value(QStringLiteral("targetDatabase")).toString(), QStringLiteral("DB06"))
+            << alias.toStdString();
+    EXPECT_EQ(org.calls(QStringLiteral("New-MoveRequest")).size(), int(std::size(aliases)));
+}
+
+} // namespace
