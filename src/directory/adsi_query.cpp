@@ -8,12 +8,23 @@ QString escapeFilterValue(const QString& value)
     out.reserve(value.size());
     for (const QChar c : value) {
         switch (c.unicode()) {
-        case u'*': out += QStringLiteral("\\2a"); break;
-        case u'(': out += QStringLiteral("\\28"); break;
-        case u')': out += QStringLiteral("\\29"); break;
-        case u'\\': out += QStringLiteral("\\5c"); break;
-        case 0: out += QStringLiteral("\\00"); break;
-        default: out += c;
+        case u'*':
+            out += QStringLiteral("\\2a");
+            break;
+        case u'(':
+            out += QStringLiteral("\\28");
+            break;
+        case u')':
+            out += QStringLiteral("\\29");
+            break;
+        case u'\\':
+            out += QStringLiteral("\\5c");
+            break;
+        case 0:
+            out += QStringLiteral("\\00");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -62,8 +73,8 @@ public:
         skipSpace();
         const qsizetype start = m_pos;
         if (m_pos < m_text.size() && isAsciiLetter(m_text[m_pos])) {
-            while (m_pos < m_text.size() && (isAsciiLetter(m_text[m_pos]) || isAsciiDigit(m_text[m_pos]) ||
-                                             m_text[m_pos] == u'-'))
+            while (m_pos < m_text.size() &&
+                   (isAsciiLetter(m_text[m_pos]) || isAsciiDigit(m_text[m_pos]) || m_text[m_pos] == u'-'))
                 ++m_pos;
         } else {
             while (m_pos < m_text.size() && (isAsciiDigit(m_text[m_pos]) || m_text[m_pos] == u'.'))

@@ -117,8 +117,8 @@ Result runQuery(const QString& queryText, const QString& userDomain)
 
     platform::DirectorySearch request;
     request.server = search.server;
-    request.useDefaultServer =
-        search.server.isEmpty() || (!userDomain.isEmpty() && search.server.compare(userDomain, Qt::CaseInsensitive) == 0);
+    request.useDefaultServer = search.server.isEmpty() ||
+                               (!userDomain.isEmpty() && search.server.compare(userDomain, Qt::CaseInsensitive) == 0);
     if (request.server.isEmpty())
         request.server = userDomain; // a serverless path asks the user's own domain
     request.base = search.base;

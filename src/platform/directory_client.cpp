@@ -10,8 +10,8 @@ QString adEscapeDnValue(const QString& value)
         const QChar c = value[i];
         const bool first = i == 0;
         const bool last = i == value.size() - 1;
-        if (c == u',' || c == u'+' || c == u'"' || c == u'\\' || c == u'<' || c == u'>' || c == u';' ||
-            c == u'=' || (first && c == u'#') || ((first || last) && c == u' ')) {
+        if (c == u',' || c == u'+' || c == u'"' || c == u'\\' || c == u'<' || c == u'>' || c == u';' || c == u'=' ||
+            (first && c == u'#') || ((first || last) && c == u' ')) {
             out += u'\\';
             out += c;
         } else if (c.unicode() < 0x20 || c.unicode() == 0x7f) {

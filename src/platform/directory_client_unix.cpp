@@ -55,8 +55,8 @@ bool isHostAndPort(const QString& server)
     if (server.isEmpty())
         return false;
     for (const QChar c : server) {
-        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-                        c == u'-' || c == u'.' || c == u'_' || c == u':';
+        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+                        c == u'.' || c == u'_' || c == u':';
         if (!ok)
             return false;
     }
@@ -140,8 +140,8 @@ QString rootDseBase(LDAP* ld, timeval* timeout, QString& error)
     char namingContexts[] = "namingContexts";
     char* attrs[] = {defaultNc, namingContexts, nullptr};
     LDAPMessage* raw = nullptr;
-    const int rc = ldap_search_ext_s(ld, "", LDAP_SCOPE_BASE, "(objectClass=*)", attrs, 0, nullptr, nullptr,
-                                     timeout, 1, &raw);
+    const int rc =
+        ldap_search_ext_s(ld, "", LDAP_SCOPE_BASE, "(objectClass=*)", attrs, 0, nullptr, nullptr, timeout, 1, &raw);
     Message result(raw);
     if (rc != LDAP_SUCCESS) {
         error = ldapError("reading the root DSE", rc);
@@ -251,8 +251,8 @@ DirectoryReply searchDirectory(const DirectorySearch& search)
         }
         LDAPControl* controls[] = {page, nullptr};
         LDAPMessage* rawResult = nullptr;
-        rc = ldap_search_ext_s(ld.get(), baseUtf8.constData(), LDAP_SCOPE_SUBTREE, filterUtf8.constData(),
-                               attrs.data(), 0, controls, nullptr, &operationTimeout, LDAP_NO_LIMIT, &rawResult);
+        rc = ldap_search_ext_s(ld.get(), baseUtf8.constData(), LDAP_SCOPE_SUBTREE, filterUtf8.constData(), attrs.data(),
+                               0, controls, nullptr, &operationTimeout, LDAP_NO_LIMIT, &rawResult);
         ldap_control_free(page);
         Message result(rawResult);
         if (result)

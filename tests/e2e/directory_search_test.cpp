@@ -176,7 +176,8 @@ protected:
         QByteArray ldif;
         ldif += "dn: OU=Bulk,DC=corp,DC=example,DC=com\nobjectClass: organizationalUnit\nou: Bulk\n\n";
         for (int i = 0; i < BulkCount; ++i)
-            ldif += QStringLiteral("dn: OU=Unit %1,OU=Bulk,DC=corp,DC=example,DC=com\nobjectClass: organizationalUnit\nou: Unit %1\n\n")
+            ldif += QStringLiteral("dn: OU=Unit %1,OU=Bulk,DC=corp,DC=example,DC=com\nobjectClass: "
+                                   "organizationalUnit\nou: Unit %1\n\n")
                         .arg(i, 4, 10, QLatin1Char('0'))
                         .toUtf8();
         const QByteArray cn = HostileName.toUtf8();
@@ -211,7 +212,8 @@ TEST_F(LargeDirectory, EveryOuArrivesPastThePageLimitInNameOrder)
     QCollator collator{QLocale::system()};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     for (qsizetype i = 1; i < names.size(); ++i)
-        ASSERT_LE(collator.compare(names[i - 1], names[i]), 0) << names[i - 1].toStdString() << " / " << names[i].toStdString();
+        ASSERT_LE(collator.compare(names[i - 1], names[i]), 0)
+            << names[i - 1].toStdString() << " / " << names[i].toStdString();
     EXPECT_TRUE(column(result, QStringLiteral("distinguishedName"))
                     .contains(QStringLiteral("OU=Unit 2499,OU=Bulk,DC=corp,DC=example,DC=com")));
 }
@@ -221,8 +223,8 @@ TEST_F(LargeDirectory, ServerNamesComeThroughUnchanged)
     testenv::ScopedEnv ldapUri("LDAPURI", s_slapd->uri());
     const auto result = directory::runQuery(directory::serverSearchQuery(Domain), Domain);
     ASSERT_TRUE(result.ok()) << result.error.toStdString();
-    EXPECT_EQ(column(result, QStringLiteral("Name")),
-              (QStringList{QStringLiteral("EXSRV02"), QStringLiteral("EXSRV01"), QStringLiteral("EXSRV03"), HostileName}));
+    EXPECT_EQ(column(result, QStringLiteral("Name")), (QStringList{QStringLiteral("EXSRV02"), QStringLiteral("EXSRV01"),
+                                                                   QStringLiteral("EXSRV03"), HostileName}));
 }
 
 } // namespace

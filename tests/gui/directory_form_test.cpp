@@ -374,9 +374,12 @@ TEST_F(OuTree, DoubleClickPutsTheOuIntoTheBoxAndAppliesTheAllServersRule)
         QStringList node;
         QString expected;
     } cases[] = {
-        {{QStringLiteral("Europe"), QStringLiteral("Sales")}, QStringLiteral("OU=Sales,OU=Europe,DC=corp,DC=example,DC=com")},
-        {{QStringLiteral("Americas"), QStringLiteral("Sales")}, QStringLiteral("OU=Sales,OU=Americas,DC=corp,DC=example,DC=com")},
-        {{QStringLiteral("Americas"), QStringLiteral("X")}, QStringLiteral("OU=X,OU=Americas,DC=corp,DC=example,DC=com")},
+        {{QStringLiteral("Europe"), QStringLiteral("Sales")},
+         QStringLiteral("OU=Sales,OU=Europe,DC=corp,DC=example,DC=com")},
+        {{QStringLiteral("Americas"), QStringLiteral("Sales")},
+         QStringLiteral("OU=Sales,OU=Americas,DC=corp,DC=example,DC=com")},
+        {{QStringLiteral("Americas"), QStringLiteral("X")},
+         QStringLiteral("OU=X,OU=Americas,DC=corp,DC=example,DC=com")},
         {{QStringLiteral("Americas"), QStringLiteral("Smith\\, Jones and Partners")},
          QStringLiteral("OU=Smith\\, Jones and Partners,OU=Americas,DC=corp,DC=example,DC=com")},
         {{QStringLiteral("Americas"), QStringLiteral("O'Brien \\\"Quoted\\\" $Team")},

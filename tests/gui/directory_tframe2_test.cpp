@@ -11,8 +11,8 @@ namespace {
 
 std::vector<ou::Node> sampleForest()
 {
-    return ou::buildTree({QStringLiteral("Americas"), QStringLiteral("Americas\\\\X"), QStringLiteral("Europe\\\\Sales"),
-                          QStringLiteral("Europe\\\\Sales\\\\Paris")});
+    return ou::buildTree({QStringLiteral("Americas"), QStringLiteral("Americas\\\\X"),
+                          QStringLiteral("Europe\\\\Sales"), QStringLiteral("Europe\\\\Sales\\\\Paris")});
 }
 
 QTreeWidgetItem* findPath(QTreeWidget* tree, const QStringList& names)
@@ -94,8 +94,11 @@ TEST(GetNodePath, InnermostFirstWithTheSeparator)
         QString expected;
     } cases[] = {
         {{QStringLiteral("Europe")}, QStringLiteral(",OU="), QStringLiteral("OU=Europe")},
-        {{QStringLiteral("Europe"), QStringLiteral("Sales")}, QStringLiteral(",OU="), QStringLiteral("OU=Sales,OU=Europe")},
-        {{QStringLiteral("Europe"), QStringLiteral("Sales"), QStringLiteral("Paris")}, QStringLiteral(",OU="),
+        {{QStringLiteral("Europe"), QStringLiteral("Sales")},
+         QStringLiteral(",OU="),
+         QStringLiteral("OU=Sales,OU=Europe")},
+        {{QStringLiteral("Europe"), QStringLiteral("Sales"), QStringLiteral("Paris")},
+         QStringLiteral(",OU="),
          QStringLiteral("OU=Paris,OU=Sales,OU=Europe")},
         {{QStringLiteral("Americas"), QStringLiteral("X")}, QStringLiteral("/"), QStringLiteral("X/Americas")},
     };

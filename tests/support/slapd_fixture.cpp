@@ -105,8 +105,8 @@ QString writeCredentialCache(const QString& path, const QString& principal, QStr
     writer.start(ccacheWriter(), {name, principal});
     if (!writer.waitForFinished(10000) || writer.exitStatus() != QProcess::NormalExit || writer.exitCode() != 0) {
         if (error)
-            *error = QStringLiteral("velmaro-write-ccache failed: ") + QString::fromUtf8(writer.readAllStandardError()) +
-                     writer.errorString();
+            *error = QStringLiteral("velmaro-write-ccache failed: ") +
+                     QString::fromUtf8(writer.readAllStandardError()) + writer.errorString();
         return {};
     }
     return name;

@@ -8,10 +8,11 @@ TEST(AdDistinguishedName, UpperCaseTypesAndBackslashEscapes)
 {
     using platform::DnAva;
     using platform::DnRdn;
-    const QList<DnRdn> rdns{DnRdn{DnAva{QStringLiteral("ou"), QStringLiteral("O'Brien \"Quoted\" $Team")}},
-                            DnRdn{DnAva{QStringLiteral("ou"), QStringLiteral("Smith, Jones")}},
-                            DnRdn{DnAva{QStringLiteral("cn"), QStringLiteral("a")}, DnAva{QStringLiteral("uid"), QStringLiteral("b")}},
-                            DnRdn{DnAva{QStringLiteral("dc"), QStringLiteral("corp")}}};
+    const QList<DnRdn> rdns{
+        DnRdn{DnAva{QStringLiteral("ou"), QStringLiteral("O'Brien \"Quoted\" $Team")}},
+        DnRdn{DnAva{QStringLiteral("ou"), QStringLiteral("Smith, Jones")}},
+        DnRdn{DnAva{QStringLiteral("cn"), QStringLiteral("a")}, DnAva{QStringLiteral("uid"), QStringLiteral("b")}},
+        DnRdn{DnAva{QStringLiteral("dc"), QStringLiteral("corp")}}};
     EXPECT_EQ(platform::adDistinguishedName(rdns),
               QStringLiteral("OU=O'Brien \\\"Quoted\\\" $Team,OU=Smith\\, Jones,CN=a+UID=b,DC=corp"));
     EXPECT_EQ(platform::adDistinguishedName({}), QString());

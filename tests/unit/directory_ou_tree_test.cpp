@@ -27,10 +27,10 @@ TEST(PosFrom, SearchesForwardAndBackward)
         {"b", "abcabc", 1, 6, 0},
         {"bc", "abcabc", 1, 5, 5},
         {"x", "abcabc", 1, 1, 0},
-        {"b", "abcabc", -1, 6, 5},   // backward: position of the occurrence's last character
+        {"b", "abcabc", -1, 6, 5}, // backward: position of the occurrence's last character
         {"bc", "abcabc", -1, 6, 6},
         {"bc", "abcabc", -1, 5, 3},
-        {"bc", "abcabc", -1, 2, 0},  // no end position left at or above the substring's length
+        {"bc", "abcabc", -1, 2, 0}, // no end position left at or above the substring's length
         {"\\\\", "a\\\\b\\\\c", -1, 7, 6},
         {"\\\\", "a\\\\b\\\\c", -1, 4, 3},
         {"ab", "ab", -1, 2, 2},
@@ -57,7 +57,7 @@ TEST(OuPath, IsOutermostFirstWithEscapesKept)
         {"OU=O'Brien \\\"Quoted\\\" $Team,OU=Americas,DC=corp,DC=example,DC=com",
          "Americas\\\\O'Brien \\\"Quoted\\\" $Team"},
         {"OU=A,OU=B,DC=x", "B\\\\A"},
-        {"CN=jsmith,OU=Users,DC=corp,DC=com", "Users"},  // taken from the first "OU=" on
+        {"CN=jsmith,OU=Users,DC=corp,DC=com", "Users"}, // taken from the first "OU=" on
         {"CN=Computers,DC=corp,DC=com", ""},            // no "OU="
         {"ou=sales,dc=corp,dc=com", ""},                // the case of "OU=" matters
         {"OU=Orphan", ""},                              // no "DC="
@@ -93,9 +93,14 @@ Node node(const char* text, std::vector<Node> children)
 
 TEST(OuTree, ReusesSharedNamesAndNestsTheRest)
 {
-    const QStringList sorted{S("Americas"),        S("Americas\\\\Sales"), S("Americas\\\\X"),
-                             S("Europe\\\\Sales"), S("Europe\\\\Sales"),   S(""),
-                             S("Europe\\\\Sales\\\\Paris\\\\Team 1\\\\Interns"), S("Europe\\\\Sales\\\\Paris")};
+    const QStringList sorted{S("Americas"),
+                             S("Americas\\\\Sales"),
+                             S("Americas\\\\X"),
+                             S("Europe\\\\Sales"),
+                             S("Europe\\\\Sales"),
+                             S(""),
+                             S("Europe\\\\Sales\\\\Paris\\\\Team 1\\\\Interns"),
+                             S("Europe\\\\Sales\\\\Paris")};
     const std::vector<Node> expected{
         node("Americas", {leaf("Sales"), leaf("X")}),
         node("Europe", {node("Sales", {node("Paris", {node("Team 1", {leaf("Interns")})})})}),
@@ -133,8 +138,8 @@ TEST(OuTree, FromTheFixtureEntries)
     QStringList paths = ou::pathsFromEntries(entries);
     ou::sortPaths(paths, QCollator(QLocale(QLocale::English, QLocale::UnitedStates)));
     const std::vector<Node> expected{
-        node("Americas", {leaf("O'Brien \\\"Quoted\\\" $Team"), leaf("Sales"), leaf("Smith\\, Jones and Partners"),
-                          leaf("X")}),
+        node("Americas",
+             {leaf("O'Brien \\\"Quoted\\\" $Team"), leaf("Sales"), leaf("Smith\\, Jones and Partners"), leaf("X")}),
         leaf("apps"),
         leaf("Archive"),
         node("Europe", {node("Sales", {node("Paris", {node("Team 1", {leaf("Interns")})})})}),
@@ -159,7 +164,8 @@ TEST(OuTree, ManyEntriesGiveEveryNode)
 
 TEST(OuChoice, TakesTheFirstEntryBeginningWithThePath)
 {
-    const QStringList entries{S("OU=Sales,OU=Europe2,DC=x"), S("OU=Sales,OU=Europe,DC=x"), S("OU=Sales,OU=Europe,DC=y")};
+    const QStringList entries{S("OU=Sales,OU=Europe2,DC=x"), S("OU=Sales,OU=Europe,DC=x"),
+                              S("OU=Sales,OU=Europe,DC=y")};
     EXPECT_EQ(ou::firstEntryStartingWith(entries, S("OU=Sales,OU=Europe")), 0); // a prefix, as in the list
     EXPECT_EQ(ou::firstEntryStartingWith(entries, S("OU=Sales,OU=Europe,")), 1);
     EXPECT_EQ(ou::firstEntryStartingWith(entries, S("OU=sales")), -1);
