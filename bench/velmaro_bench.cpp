@@ -1,0 +1,225 @@
+// velmaro-bench --rows N [--rows M ...] [--csv FILE ...] [--keep] [--dir DIR]
+//
+// For each --rows N a "User Mailboxes"-shaped Export-Csv file of N rows is generated first (not
+// timed); each --csv FILE is measured as it is. Every file is loaded into a ResultsGrid on the
+// offscreen platform and one JSON line is printed per file. With several files each is measured in
+// a child process of its own, so the peak memory of one does not hide in another's.
+//
+// "load_ms" runs until the view has painted once (column sizing included). The other timings are
+// the operations themselves; painting the visible part of the grid costs the same at any row
+// count and is reported once as "repaint_ms".
+
+#include "filter_popup.h"
+#include "mailbox_csv.h"
+#include "results_grid.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QListView>
+#include <QProcess>
+#include <QStringList>
+
+#include <cstdio>
+#include <cstdlib>
+
+#if __has_include(<sys/resource.h>)
+#include <sys/resource.h>
+#define VELMARO_HAVE_RUSAGE 1
+#endif
+
+namespace {
+
+double peakRssMb()
+{
+#ifdef VELMARO_HAVE_RUSAGE
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) == 0)
+        return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+#endif
+    return -1;
+}
+
+double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+[[noreturn]] void fail(const QString& message)
+{
+    std::fprintf(stderr, "velmaro-bench: %s\n", qPrintable(message));
+    std::exit(1);
+}
+
+void paint(ResultsGrid& grid)
+{
+    grid.viewport()->repaint();
+    grid.horizontalHeader()->viewport()->repaint();
+    QCoreApplication::processEvents();
+}
+
+// Columns of the "User Mailboxes" result.
+constexpr int kDisplayName = 0, kDatabase = 2, kItemCount = 4, kGuid = 11;
+
+int measure(const QString& path)
+{
+    ResultsGrid grid;
+    grid.setObjectName(QStringLiteral("AdvStringGrid1"));
+    grid.resize(1280, 800);
+    grid.show();
+    QCoreApplication::processEvents();
+
+    QElapsedTimer t;
+    t.start();
+    try {
+        grid.loadCsvFile(path);
+    } catch (const std::exception& e) {
+        fail(QString::fromLocal8Bit(e.what()));
+    }
+    grid.autoSizeColumns(10);
+    grid.setFilteringEnabled(true);
+    paint(grid);
+    const double loadMs = ms(t);
+    const int rows = grid.dataRowCount();
+    if (grid.columnCount() <= kGuid)
+        fail(QStringLiteral("%1 is not a User Mailboxes result").arg(path));
+
+    t.restart();
+    grid.sortByHeaderClick(kDisplayName);
+    const double sortTextMs = ms(t);
+    paint(grid);
+
+    t.restart();
+    grid.sortByHeaderClick(kItemCount);
+    const double sortNumMs = ms(t);
+    paint(grid);
+    for (int r = 1; r < std::min(rows, 1000); ++r)
+        if (grid.cellText(grid.resultsModel()->sourceRow(r - 1), kItemCount).toLongLong() >
+            grid.cellText(grid.resultsModel()->sourceRow(r), kItemCount).toLongLong())
+            fail(QStringLiteral("item counts are not in order"));
+
+    t.restart();
+    const std::vector<uint32_t> databases = grid.resultsModel()->filterValues(kDatabase);
+    const double filterListMs = ms(t);
+    if (databases.empty())
+        fail(QStringLiteral("no database values"));
+
+    t.restart();
+    grid.applyFilter(kDatabase, grid.cellText(int(databases.front()), kDatabase));
+    const double filterMs = ms(t);
+    paint(grid);
+    const int shownAfterFilter = grid.resultsModel()->rowCount();
+
+    t.restart();
+    grid.applyFilter(kDatabase, std::nullopt);
+    const double filterClearMs = ms(t);
+    paint(grid);
+
+    t.restart();
+    const std::vector<uint32_t> guids = grid.resultsModel()->filterValues(kGuid);
+    const double filterListGuidMs = ms(t);
+
+    t.restart();
+    grid.openFilterPopup(kGuid);
+    if (FilterPopup* popup = grid.filterPopup()) {
+        popup->list()->viewport()->repaint();
+        QCoreApplication::processEvents();
+    }
+    const double filterPopupGuidMs = ms(t);
+    if (grid.filterPopup())
+        grid.filterPopup()->close();
+    QCoreApplication::processEvents();
+
+    t.restart();
+    grid.selectAllRows();
+    const double selectAllMs = ms(t);
+    t.restart();
+    paint(grid);
+    const double repaintMs = ms(t);
+
+    t.restart();
+    const QString identities = grid.quotedColumnList(kGuid);
+    const double identityListMs = ms(t);
+    if (identities.count(QLatin1Char(',')) != rows - 1 && rows > 0)
+        fail(QStringLiteral("identity list has the wrong number of values"));
+
+    const double fileMb = double(QFileInfo(path).size()) / 1e6;
+    std::printf("{\"rows\":%d,\"file_mb\":%.1f,\"load_ms\":%.0f,\"sort_text_ms\":%.0f,\"sort_num_ms\":%.0f,"
+                "\"filter_list_ms\":%.1f,\"filter_ms\":%.1f,\"select_all_ms\":%.1f,\"identity_list_ms\":%.0f,"
+                "\"peak_rss_mb\":%.0f,\"filter_clear_ms\":%.1f,\"filter_list_guid_ms\":%.0f,"
+                "\"filter_popup_guid_ms\":%.0f,\"repaint_ms\":%.1f,\"distinct_guids\":%zu,\"filtered_rows\":%d}\n",
+                rows, fileMb, loadMs, sortTextMs, sortNumMs, filterListMs, filterMs, selectAllMs, identityListMs,
+                peakRssMb(), filterClearMs, filterListGuidMs, filterPopupGuidMs, repaintMs, guids.size(), shownAfterFilter);
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    struct Target {
+        QString csv;
+        int rows = 0;
+    };
+    QList<Target> targets;
+    bool keep = false;
+    QString dir = QDir::tempPath();
+    const QStringList args = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        if (a == QStringLiteral("--rows") && i + 1 < args.size()) {
+            bool ok = false;
+            const int n = args.at(++i).toInt(&ok);
+            if (!ok || n < 0)
+                fail(QStringLiteral("--rows needs a count"));
+            targets.append({QString(), n});
+        } else if (a == QStringLiteral("--csv") && i + 1 < args.size()) {
+            targets.append({args.at(++i), 0});
+        } else if (a == QStringLiteral("--dir") && i + 1 < args.size()) {
+            dir = args.at(++i);
+        } else if (a == QStringLiteral("--keep")) {
+            keep = true;
+        } else {
+            std::fprintf(stderr, "usage: velmaro-bench --rows N | --csv FILE ... [--keep] [--dir DIR]\n");
+            return 2;
+        }
+    }
+    if (targets.isEmpty()) {
+        std::fprintf(stderr, "usage: velmaro-bench --rows N | --csv FILE ... [--keep] [--dir DIR]\n");
+        return 2;
+    }
+
+    if (targets.size() > 1) {
+        int status = 0;
+        for (const Target& target : targets) {
+            QStringList childArgs = target.csv.isEmpty()
+                                        ? QStringList{QStringLiteral("--rows"), QString::number(target.rows)}
+                                        : QStringList{QStringLiteral("--csv"), target.csv};
+            childArgs << QStringLiteral("--dir") << dir;
+            if (keep)
+                childArgs << QStringLiteral("--keep");
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(QCoreApplication::applicationFilePath(), childArgs);
+            child.waitForFinished(-1);
+            if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+                status = 1;
+        }
+        return status;
+    }
+
+    const Target target = targets.front();
+    if (!target.csv.isEmpty())
+        return measure(target.csv);
+    const QString path = QDir(dir).filePath(QStringLiteral("velmaro-bench-%1.csv").arg(target.rows));
+    if (!writeMailboxCsv(path, target.rows))
+        fail(QStringLiteral("cannot write %1").arg(path));
+    const int status = measure(path);
+    if (!keep)
+        QFile::remove(path);
+    return status;
+}

@@ -1,0 +1,130 @@
+#include "column_filter.h"
+
+#include "column_sort.h"
+
+#include <QHashFunctions>
+
+#include <cstring>
+
+namespace column_filter {
+
+namespace {
+
+// Open addressing over (hash, row + 1); sized for the values seen, not for the rows, so a column of
+// forty databases stays in cache while a column of a million GUIDs grows as it must.
+class DistinctSet {
+public:
+    explicit DistinctSet(const CellStore& store, int column) : m_store(store), m_column(column) { m_slots.resize(64); }
+
+    // True when the row's value was not seen before.
+    bool insert(uint32_t row)
+    {
+        const std::string_view value = m_store.dataCell(int(row), m_column);
+        const auto hash = uint32_t(qHashBits(value.data(), value.size(), 0x9e3779b9u));
+        size_t mask = m_slots.size() - 1;
+        size_t i = hash & mask;
+        while (m_slots[i].rowPlusOne != 0) {
+            if (m_slots[i].hash == hash) {
+                const std::string_view other = m_store.dataCell(int(m_slots[i].rowPlusOne - 1), m_column);
+                if (other.size() == value.size() && std::memcmp(other.data(), value.data(), value.size()) == 0)
+                    return false;
+            }
+            i = (i + 1) & mask;
+        }
+        m_slots[i] = {hash, row + 1};
+        if (++m_used * 2 > m_slots.size())
+            grow();
+        return true;
+    }
+
+private:
+    struct Slot {
+        uint32_t hash = 0;
+        uint32_t rowPlusOne = 0;
+    };
+
+    void grow()
+    {
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        const size_t mask = m_slots.size() - 1;
+        for (const Slot& s : old) {
+            if (s.rowPlusOne == 0)
+                continue;
+            size_t i = s.hash & mask;
+            while (m_slots[i].rowPlusOne != 0)
+                i = (i + 1) & mask;
+            m_slots[i] = s;
+        }
+    }
+
+    const CellStore& m_store;
+    int m_column;
+    std::vector<Slot> m_slots;
+    size_t m_used = 0;
+};
+
+} // namespace
+
+std::vector<uint32_t> distinctValues(const CellStore& store, int column, const std::vector<uint32_t>& rows)
+{
+    std::vector<uint32_t> representatives;
+    if (column < 0 || column >= store.columnCount())
+        return representatives;
+    DistinctSet seen(store, column);
+    for (const uint32_t row : rows)
+        if (seen.insert(row))
+            representatives.push_back(row);
+
+    std::vector<std::string_view> values;
+    values.reserve(representatives.size());
+    for (const uint32_t row : representatives)
+        values.push_back(store.dataCell(int(row), column));
+    const auto type = column_sort::detectType(values);
+    const std::vector<uint32_t> order = column_sort::sortedOrder(values, type, false);
+    std::vector<uint32_t> sorted(order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        sorted[i] = representatives[order[i]];
+    return sorted;
+}
+
+bool matches(const CellStore& store, uint32_t row, const std::vector<Condition>& conditions)
+{
+    for (const Condition& c : conditions) {
+        const std::string_view cell = store.dataCell(int(row), c.column);
+        if (cell.size() != size_t(c.value.size()) || std::memcmp(cell.data(), c.value.constData(), cell.size()) != 0)
+            return false;
+    }
+    return true;
+}
+
+std::vector<uint32_t> apply(const CellStore& store, const std::vector<uint32_t>& order,
+                            const std::vector<Condition>& conditions)
+{
+    if (conditions.empty())
+        return order;
+    // Each condition reads its column in file order (sequential memory); the sort order is then
+    // walked over the small keep-mask instead of over the cells.
+    const size_t n = size_t(store.dataRowCount());
+    std::vector<uint8_t> keep(n, 1);
+    for (const Condition& c : conditions) {
+        const auto size = uint32_t(c.value.size());
+        for (size_t row = 0; row < n; ++row) {
+            if (!keep[row])
+                continue;
+            if (store.cellSize(int(row) + 1, c.column) != size) {
+                keep[row] = 0;
+                continue;
+            }
+            const std::string_view cell = store.dataCell(int(row), c.column);
+            keep[row] = std::memcmp(cell.data(), c.value.constData(), size) == 0;
+        }
+    }
+    std::vector<uint32_t> visible;
+    for (const uint32_t row : order)
+        if (keep[row])
+            visible.push_back(row);
+    return visible;
+}
+
+} // namespace column_filter

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "cell_store.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <stdexcept>
+
+namespace csv {
+
+// The result file could not be opened or read.
+class ReadError final : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class Encoding { Utf8Bom, Utf16LE, Utf16BE, Locale };
+
+// The encoding named by the byte-order mark at the start of the bytes; Locale when there is none.
+Encoding detectEncoding(const QByteArray& bytes);
+
+// Turns the text of a whole file into the cell store: the first record is the header, every
+// further record one row. Fields may be quoted ("..." with "" for a quote, line breaks inside),
+// records end with CR LF, LF or CR, and empty lines are skipped. Malformed input never fails:
+// an unterminated quote runs to the end of the text, text after a closing quote is kept, short
+// records are padded with empty cells and a record longer than the header widens the table (the
+// new columns have empty headers). The encoding comes from the byte-order mark (UTF-8, UTF-16 LE
+// or BE), else the locale's; bytes that are not valid UTF-8 are kept and shown as U+FFFD.
+CellStore parse(QByteArray bytes);
+
+// Reads and parses a file in chunks; throws ReadError when it cannot be opened or read. A column
+// holds at most 4 GiB of text; what lies beyond is dropped.
+CellStore readFile(const QString& path);
+
+} // namespace csv
