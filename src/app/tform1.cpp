@@ -45,9 +45,9 @@ QWidget#statusStrip { background: #ffffff; }
 QComboBox, QLineEdit { background: #ffffff; border: 1px solid #c9d0d8; border-radius: 3px; padding: 3px 6px; min-height: 22px; }
 QComboBox:disabled { background: #eef0f2; color: #9aa3ad; }
 QComboBox:focus { border-color: #1f6fd1; }
-QPushButton#BtnStart { background: #1f6fd1; color: #ffffff; border: none; border-radius: 4px; font-weight: bold; padding: 6px 22px; }
-QPushButton#BtnStart:hover { background: #195fb4; }
-QPushButton#BtnStart:disabled { background: #9dbbe4; }
+QWidget#topBar QPushButton#BtnStart { background: #1f6fd1; color: #ffffff; border: none; border-radius: 4px; font-weight: bold; padding: 6px 22px; }
+QWidget#topBar QPushButton#BtnStart:hover { background: #195fb4; }
+QWidget#topBar QPushButton#BtnStart:disabled { background: #9dbbe4; }
 QToolButton#BtnSearchAD, QToolButton#BtnOU { background: #ffffff; border: 1px solid #c9d0d8; border-radius: 3px; }
 QToolButton#BtnSearchAD:hover, QToolButton#BtnOU:hover { border-color: #1f6fd1; }
 QToolButton#BtnSearchAD:disabled, QToolButton#BtnOU:disabled { background: #eef0f2; }
