@@ -204,6 +204,14 @@ CellStore parse(QByteArray bytes)
     return parser.finish();
 }
 
+CellStore parsePieces(const std::vector<std::string_view>& pieces)
+{
+    StreamParser parser;
+    for (const std::string_view piece : pieces)
+        parser.feed(piece.data(), piece.size());
+    return parser.finish();
+}
+
 namespace {
 
 qint64 readSome(QFile& file, const QString& path, char* into, qint64 size)

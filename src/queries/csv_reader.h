@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 namespace csv {
 
@@ -28,6 +30,10 @@ Encoding detectEncoding(const QByteArray& bytes);
 // new columns have empty headers). The encoding comes from the byte-order mark (UTF-8, UTF-16 LE
 // or BE), else the locale's; bytes that are not valid UTF-8 are kept and shown as U+FFFD.
 CellStore parse(QByteArray bytes);
+
+// The same for UTF-8 text that arrives in pieces, as readFile feeds it; a field or record may be
+// split anywhere between two pieces.
+CellStore parsePieces(const std::vector<std::string_view>& pieces);
 
 // Reads and parses a file in chunks; throws ReadError when it cannot be opened or read. A column
 // holds at most 4 GiB of text; what lies beyond is dropped.
