@@ -42,9 +42,6 @@ QMainWindow, QWidget#centralWidget { background: #ffffff; }
 QWidget#topBar { background: #f3f5f7; border-bottom: 1px solid #dde2e8; }
 QWidget#bottomBar { background: #f3f5f7; border-top: 1px solid #dde2e8; }
 QWidget#statusStrip { background: #ffffff; }
-QComboBox, QLineEdit { background: #ffffff; border: 1px solid #c9d0d8; border-radius: 3px; padding: 3px 6px; min-height: 22px; }
-QComboBox:disabled { background: #eef0f2; color: #9aa3ad; }
-QComboBox:focus { border-color: #1f6fd1; }
 QWidget#topBar QPushButton#BtnStart { background: #1f6fd1; color: #ffffff; border: none; border-radius: 4px; font-weight: bold; padding: 6px 22px; }
 QWidget#topBar QPushButton#BtnStart:hover { background: #195fb4; }
 QWidget#topBar QPushButton#BtnStart:disabled { background: #9dbbe4; }

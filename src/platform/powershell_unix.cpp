@@ -1,6 +1,7 @@
 #include "powershell.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -18,6 +19,10 @@ void prepareProcess(QProcess& process, const PowerShellCommand& command)
 {
     process.setProgram(command.program);
     process.setArguments(command.arguments);
+    // PowerShell 7 colours its output with terminal escapes even into a pipe; the log is plain text.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("NO_COLOR"), QStringLiteral("1"));
+    process.setProcessEnvironment(environment);
 }
 
 void startExecutionPolicyCall() {}

@@ -229,6 +229,7 @@ TEST_F(Queries, UnknownServerLeavesTheGridEmptyWithTheEnginesErrorInTheLog)
     const QString log = form->Memo1->toPlainText();
     EXPECT_TRUE(log.startsWith(QStringLiteral("Please wait. Running the powershell script...")));
     EXPECT_TRUE(log.contains(QStringLiteral("nosuchserver.corp.example.com"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QChar(0x1b))) << "no terminal colour codes in the log";
     EXPECT_TRUE(dialogs.shown().isEmpty()) << "PowerShell's failures are only logged";
 }
 
