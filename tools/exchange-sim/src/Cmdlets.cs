@@ -75,6 +75,15 @@ public static class Cmdlets
         }
     }
 
+    // Gives the temporary module the version and description of a real session's proxy module,
+    // which the import prints.
+    public static void DescribeImportedModule(PSModuleInfo module, SimPSSession session)
+    {
+        var setter = typeof(PSModuleInfo).GetMethod("SetVersion", System.Reflection.BindingFlags.Instance | System.Reflection.BindingFlags.NonPublic);
+        setter?.Invoke(module, new object[] { new Version(1, 0) });
+        module.Description = $"Implicit remoting for http://{session.ComputerName}/powershell";
+    }
+
     private sealed class Call
     {
         public Call(PSCmdlet cmdlet, IDictionary bound, string name)

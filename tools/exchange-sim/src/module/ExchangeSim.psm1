@@ -66,6 +66,7 @@ function Import-PSSession {
     $letters = 'abcdefghijklmnopqrstuvwxyz0123456789'.ToCharArray()
     $moduleName = 'tmp_' + (-join (Get-Random -InputObject $letters -Count 8)) + '.' + (-join (Get-Random -InputObject $letters -Count 3))
     $dynamic = New-Module -Name $moduleName -ScriptBlock $script:ExchangeCommands
+    [ExchangeSim.Cmdlets]::DescribeImportedModule($dynamic, $Session)
     $importArgs = @{ ModuleInfo = $dynamic; Global = $true; PassThru = $true; DisableNameChecking = $true }
     if ($CommandName) { $importArgs.Function = $CommandName }
     if ($Prefix) { $importArgs.Prefix = $Prefix }
