@@ -1,4 +1,5 @@
 #include "busy_indicator.h"
+#include "console_runner.h"
 #include "results_grid.h"
 #include "rollout_panel.h"
 #include "scripted_dialogs.h"
@@ -15,7 +16,9 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -258,6 +261,19 @@ TEST_F(MainWindow, WaitIndicatorShowsAndHidesItsTrio)
     form.hideWaitIndicator();
     EXPECT_FALSE(form.isBusy());
     EXPECT_TRUE(form.sLabel6->isHidden());
+}
+
+TEST_F(MainWindow, ClosingDuringARunEndsTheChildAndReturns)
+{
+    TForm1 form(dialogs);
+    form.show();
+    QTimer::singleShot(300, &form, [&] { form.close(); });
+    QElapsedTimer clock;
+    clock.start();
+    form.runner().CaptureConsoleOutput(QStringLiteral(CONSOLE_CHILD), {QStringLiteral("sleep:30000")}, {});
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_FALSE(form.runner().isRunning());
+    EXPECT_FALSE(form.isVisible());
 }
 
 } // namespace
