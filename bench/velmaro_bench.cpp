@@ -68,6 +68,8 @@ int measure(const QString& path)
     grid.show();
     QCoreApplication::processEvents();
 
+    // What the process holds before any row exists (Qt, fonts, the offscreen platform).
+    const double baselineRssMb = peakRssMb();
     QElapsedTimer t;
     t.start();
     try {
@@ -144,11 +146,11 @@ int measure(const QString& path)
 
     const double fileMb = double(QFileInfo(path).size()) / 1e6;
     std::printf("{\"rows\":%d,\"file_mb\":%.1f,\"load_ms\":%.0f,\"sort_text_ms\":%.0f,\"sort_num_ms\":%.0f,"
-                "\"filter_list_ms\":%.1f,\"filter_ms\":%.1f,\"select_all_ms\":%.1f,\"identity_list_ms\":%.0f,"
-                "\"peak_rss_mb\":%.0f,\"filter_clear_ms\":%.1f,\"filter_list_guid_ms\":%.0f,"
+                "\"filter_list_ms\":%.1f,\"filter_ms\":%.1f,\"select_all_ms\":%.2f,\"identity_list_ms\":%.0f,"
+                "\"peak_rss_mb\":%.0f,\"baseline_rss_mb\":%.0f,\"filter_clear_ms\":%.1f,\"filter_list_guid_ms\":%.0f,"
                 "\"filter_popup_guid_ms\":%.0f,\"repaint_ms\":%.1f,\"distinct_guids\":%zu,\"filtered_rows\":%d}\n",
                 rows, fileMb, loadMs, sortTextMs, sortNumMs, filterListMs, filterMs, selectAllMs, identityListMs,
-                peakRssMb(), filterClearMs, filterListGuidMs, filterPopupGuidMs, repaintMs, guids.size(), shownAfterFilter);
+                peakRssMb(), baselineRssMb, filterClearMs, filterListGuidMs, filterPopupGuidMs, repaintMs, guids.size(), shownAfterFilter);
     std::fflush(stdout);
     return 0;
 }

@@ -571,7 +571,13 @@ std::vector<uint32_t> sortedOrder(const std::vector<std::string_view>& values, C
     keys.bytes.reserve(total + total / 8 + 64);
     keys.offset.resize(n);
     keys.length.resize(n);
-    std::vector<TextEntry> entries(n);
+    // Entries are bucketed by their first two key bytes as they are made (a stable counting
+    // sort), so the comparison sort works on many small runs instead of one large one.
+    auto bucketOf = [descending](uint64_t high) {
+        const auto b = uint32_t(high >> 48);
+        return descending ? 65535 - b : b;
+    };
+    std::vector<uint32_t> bucketStart(65537, 0);
     for (size_t i = 0; i < n; ++i) {
         const std::string_view v = values[i];
         const size_t offset = keys.bytes.size();
@@ -581,27 +587,20 @@ std::vector<uint32_t> sortedOrder(const std::vector<std::string_view>& values, C
         keys.bytes.resize(offset + length);
         keys.offset[i] = uint32_t(offset);
         keys.length[i] = uint32_t(length);
-        entries[i].index = uint32_t(i);
-        loadChunk(entries[i], keys, 0);
+        ++bucketStart[bucketOf(bigEndian8(keys.bytes.data() + offset, length)) + 1];
     }
-    // Bucket by the first two key bytes first (a stable counting sort), so the comparison sort
-    // works on many small runs instead of one large one.
-    std::vector<uint32_t> bucketStart(65537, 0);
-    auto bucketOf = [descending](const TextEntry& e) {
-        const auto b = uint32_t(e.high >> 48);
-        return descending ? 65535 - b : b;
-    };
-    for (const TextEntry& e : entries)
-        ++bucketStart[bucketOf(e) + 1];
     for (size_t b = 1; b < bucketStart.size(); ++b)
         bucketStart[b] += bucketStart[b - 1];
     std::vector<TextEntry> bucketed(n);
     {
         std::vector<uint32_t> next(bucketStart.begin(), bucketStart.end() - 1);
-        for (const TextEntry& e : entries)
-            bucketed[next[bucketOf(e)]++] = e;
+        for (size_t i = 0; i < n; ++i) {
+            TextEntry e{};
+            e.index = uint32_t(i);
+            loadChunk(e, keys, 0);
+            bucketed[next[bucketOf(e.high)]++] = e;
+        }
     }
-    entries = std::vector<TextEntry>();
     for (size_t b = 0; b + 1 < bucketStart.size(); ++b)
         if (bucketStart[b + 1] - bucketStart[b] > 1)
             sortTextRun(bucketed.data() + bucketStart[b], bucketed.data() + bucketStart[b + 1], keys, 0, descending);
