@@ -577,6 +577,12 @@ TEST_F(Sim, MoveRequestsAreCreatedAndRemoved)
     EXPECT_TRUE(find("moveRequests", "mailbox", guidOf(QStringLiteral("jmartin"))).isEmpty());
     EXPECT_TRUE(find("moveRequests", "mailbox", guidOf(QStringLiteral("ilarsen"))).isEmpty());
     EXPECT_EQ(params(QStringLiteral("Remove-MoveRequest"), 2).value(QStringLiteral("Identity")).toString(), QStringLiteral("nobody's"));
+
+    // Removing what the same pipeline lists.
+    r = pwsh(QStringLiteral("Get-MoveRequest -MoveStatus Failed | Remove-MoveRequest -Confirm:$False\r\n"));
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    EXPECT_TRUE(find("moveRequests", "mailbox", guidOf(QStringLiteral("hbecker"))).isEmpty());
+    EXPECT_FALSE(find("moveRequests", "mailbox", guidOf(QStringLiteral("aschmidt"))).isEmpty());
 }
 
 TEST_F(Sim, HostileValuesArriveUnchangedAsOneParameterValue)

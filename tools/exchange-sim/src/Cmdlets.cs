@@ -17,7 +17,9 @@ public class DatabaseNotMountedException : Exception { public DatabaseNotMounted
 // The work behind the module's functions. Each function binds its parameters with the
 // engine's own binder and hands $PSCmdlet and $PSBoundParameters to Invoke, which journals
 // the call and does the work. A returned ErrorRecord is thrown by the function, which ends
-// the script: that is how a missing or damaged organisation stops a run.
+// the script: that is how a missing or damaged organisation stops a run. Get- cmdlets walk copies
+// of the lists, so a change further down the same pipeline (Get-MoveRequest | Remove-MoveRequest)
+// does not disturb them.
 public static class Cmdlets
 {
     private const string ResultSizeWarning =
@@ -72,6 +74,12 @@ public static class Cmdlets
         catch (Exception e) when (e is IOException or UnauthorizedAccessException)
         {
             return new ErrorRecord(e, "ExchangeSimIOError", ErrorCategory.WriteError, null);
+        }
+        catch (Exception e)
+        {
+            // A case the simulation does not cover fails this call only, as a cmdlet error would.
+            cmdlet.WriteError(new ErrorRecord(e, "ExchangeSimUnsupported", ErrorCategory.NotSpecified, null));
+            return null;
         }
     }
 
@@ -286,7 +294,7 @@ public static class Cmdlets
             return;
         }
         if (c.Has("Domain") && !string.Equals(c.Str("Domain")?.Trim().TrimEnd('.'), org.Domain, StringComparison.OrdinalIgnoreCase)) return;
-        foreach (var s in org.State.Servers) c.Write(org.ToServer(s));
+        foreach (var s in org.State.Servers.ToArray()) c.Write(org.ToServer(s));
     }
 
     private static void GetServerComponentState(Call c)
@@ -343,7 +351,7 @@ public static class Cmdlets
             server = ResolveServer(c, c.Raw("Server"));
             if (server is null) return;
         }
-        foreach (var d in org.State.Databases)
+        foreach (var d in org.State.Databases.ToArray())
         {
             if (server is not null && org.ServerOf(d) != server) continue;
             c.Write(org.ToDatabase(d, status));
@@ -414,7 +422,7 @@ public static class Cmdlets
         var archiveOnly = c.Switch("Archive");
         var limit = c.Raw("ResultSize") is UnlimitedCount rs ? rs.Limit : 1000u;
         uint written = 0;
-        foreach (var m in org.State.Mailboxes)
+        foreach (var m in org.State.Mailboxes.ToArray())
         {
             if (ouKey is not null && !InSubtree(org, m, ouKey)) continue;
             if (db is not null && !string.Equals(m.Database, db.Name, StringComparison.OrdinalIgnoreCase)) continue;
@@ -467,7 +475,7 @@ public static class Cmdlets
         {
             var s = ResolveServer(c, c.Raw("Server"));
             if (s is null) return;
-            foreach (var d in org.State.Databases)
+            foreach (var d in org.State.Databases.ToArray())
             {
                 if (org.ServerOf(d) != s) continue;
                 if (CheckMounted(c, org, d)) dbs.Add(d.Name);
@@ -479,12 +487,12 @@ public static class Cmdlets
             return;
         }
         if (dbs.Count == 0) return;
-        foreach (var m in org.State.Mailboxes)
+        foreach (var m in org.State.Mailboxes.ToArray())
         {
             if (dbs.Contains(m.Database)) c.Write(org.ToStatistics(m, false));
             if (m.Archive is not null && dbs.Contains(m.Archive.Database)) c.Write(org.ToStatistics(m, true));
         }
-        foreach (var d in org.State.DisconnectedMailboxes)
+        foreach (var d in org.State.DisconnectedMailboxes.ToArray())
         {
             if (dbs.Contains(d.Database)) c.Write(org.ToStatistics(d));
         }
@@ -522,7 +530,7 @@ public static class Cmdlets
             if (first)
             {
                 first = false;
-                foreach (var p in org.State.Permissions)
+                foreach (var p in org.State.Permissions.ToArray())
                 {
                     if (!string.Equals(p.Mailbox, m.Guid, StringComparison.OrdinalIgnoreCase)) continue;
                     yield return new MailboxPermission
@@ -682,7 +690,7 @@ public static class Cmdlets
         if (c.Has("TargetDatabase") && target is null) return;
         var source = c.Has("SourceDatabase") ? ResolveDatabase(c, c.Raw("SourceDatabase")) : null;
         if (c.Has("SourceDatabase") && source is null) return;
-        foreach (var r in org.State.MoveRequests)
+        foreach (var r in org.State.MoveRequests.ToArray())
         {
             if (status is not null && !string.Equals(r.Status, status, StringComparison.OrdinalIgnoreCase)) continue;
             if (target is not null && !string.Equals(r.TargetDatabase, target.Name, StringComparison.OrdinalIgnoreCase)) continue;
@@ -746,7 +754,14 @@ public static class Cmdlets
         }
         var movePrimary = !archiveOnly;
         var moveArchive = !primaryOnly && m.Archive is not null;
-        string primaryTarget = movePrimary ? (target?.Name ?? org.State.Databases.First(d => d.Mounted && !string.Equals(d.Name, m.Database, StringComparison.OrdinalIgnoreCase)).Name) : m.Database;
+        // Without a target Exchange chooses one of the other databases.
+        var chosen = target?.Name ?? org.State.Databases.FirstOrDefault(d => d.Mounted && !string.Equals(d.Name, m.Database, StringComparison.OrdinalIgnoreCase))?.Name;
+        if (movePrimary && chosen is null)
+        {
+            c.Error(new RecipientTaskException("There is no mounted mailbox database to move the mailbox to."), ErrorCategory.InvalidArgument);
+            return;
+        }
+        string primaryTarget = movePrimary ? chosen! : m.Database;
         string? archiveTargetName = moveArchive ? (archiveTarget?.Name ?? (movePrimary ? primaryTarget : m.Archive!.Database)) : m.Archive?.Database;
         var primaryStays = !movePrimary || string.Equals(primaryTarget, m.Database, StringComparison.OrdinalIgnoreCase);
         var archiveStays = !moveArchive || string.Equals(archiveTargetName, m.Archive!.Database, StringComparison.OrdinalIgnoreCase);
@@ -844,7 +859,7 @@ public static class Cmdlets
             only = ResolveMailbox(c, c.Raw("Mailbox"));
             if (only is null) return;
         }
-        foreach (var e in org.State.ExportRequests)
+        foreach (var e in org.State.ExportRequests.ToArray())
         {
             if (only is not null && !string.Equals(e.Mailbox, only.Guid, StringComparison.OrdinalIgnoreCase)) continue;
             c.Write(ToExport(org, e));
