@@ -9,18 +9,23 @@
 
 namespace {
 
-constexpr std::array kFirstNames{"José",    "Zoë",    "Ana",   "Björn",  "Chloé",  "François", "Seán",   "Łukasz",
-                                 "Renée",   "Mary",   "John",  "Ølaf",   "Ines",   "Jürgen",   "Maëlle", "Siobhán",
-                                 "Peter",   "Linda",  "Kenji", "Ayşe",   "Ngozi",  "Raúl",     "Ðorđe",  "Hélène",
-                                 "William", "Sophie", "Omar",  "Ingrid", "Marta",  "D'Arcy",   "Émile",  "Åsa"};
-constexpr std::array kLastNames{"O'Brien", "D'Angelo", "García",  "Müller",   "Núñez",    "Smith",    "O'Neill",
-                                "Dvořák",  "Lefèvre",  "Johnson", "Nguyen",   "Kowalski", "Fernández", "Brontë",
-                                "Søndergaard", "Williams", "Petrović", "Yılmaz", "Brown", "Øster", "d'Estaing",
-                                "Taylor", "Ó Súilleabháin", "Schäfer", "Martin", "Lindqvist", "Novák", "Wilson"};
+constexpr std::array kFirstNames{"José",    "Zoë",    "Ana",   "Björn",  "Chloé", "François", "Seán",   "Łukasz",
+                                 "Renée",   "Mary",   "John",  "Ølaf",   "Ines",  "Jürgen",   "Maëlle", "Siobhán",
+                                 "Peter",   "Linda",  "Kenji", "Ayşe",   "Ngozi", "Raúl",     "Ðorđe",  "Hélène",
+                                 "William", "Sophie", "Omar",  "Ingrid", "Marta", "D'Arcy",   "Émile",  "Åsa"};
+constexpr std::array kLastNames{"O'Brien",   "D'Angelo",  "García",      "Müller",   "Núñez",          "Smith",
+                                "O'Neill",   "Dvořák",    "Lefèvre",     "Johnson",  "Nguyen",         "Kowalski",
+                                "Fernández", "Brontë",    "Søndergaard", "Williams", "Petrović",       "Yılmaz",
+                                "Brown",     "Øster",     "d'Estaing",   "Taylor",   "Ó Súilleabháin", "Schäfer",
+                                "Martin",    "Lindqvist", "Novák",       "Wilson"};
 constexpr std::array kReasons{"", "", "", "", "", "", "Disabled", "SoftDeleted", "Missing"};
-constexpr std::array kQuotas{"Unlimited", "1.9 GB (2,040,109,056 bytes)", "2 GB (2,147,483,648 bytes)",
-                             "49.5 GB (53,150,220,288 bytes)", "50 GB (53,687,091,200 bytes)",
-                             "99 GB (106,300,440,576 bytes)", "100 GB (107,374,182,400 bytes)"};
+constexpr std::array kQuotas{"Unlimited",
+                             "1.9 GB (2,040,109,056 bytes)",
+                             "2 GB (2,147,483,648 bytes)",
+                             "49.5 GB (53,150,220,288 bytes)",
+                             "50 GB (53,687,091,200 bytes)",
+                             "99 GB (106,300,440,576 bytes)",
+                             "100 GB (107,374,182,400 bytes)"};
 
 void field(std::string& line, const std::string& value, bool last = false)
 {
@@ -97,9 +102,9 @@ bool writeMailboxCsv(const QString& path, int rows, unsigned seed)
         field(chunk, kQuotas[(r3 >> 9) % kQuotas.size()]);
         field(chunk, kReasons[(r3 >> 12) % kReasons.size()]);
         const uint64_t g1 = random(), g2 = random();
-        std::snprintf(buffer, sizeof buffer, "%08x-%04x-%04x-%04x-%012llx", unsigned(g1 >> 32), unsigned((g1 >> 16) & 0xFFFF),
-                      unsigned((g1 & 0x0FFF) | 0x4000), unsigned(((g2 >> 48) & 0x3FFF) | 0x8000),
-                      (unsigned long long)(g2 & 0xFFFFFFFFFFFFull));
+        std::snprintf(buffer, sizeof buffer, "%08x-%04x-%04x-%04x-%012llx", unsigned(g1 >> 32),
+                      unsigned((g1 >> 16) & 0xFFFF), unsigned((g1 & 0x0FFF) | 0x4000),
+                      unsigned(((g2 >> 48) & 0x3FFF) | 0x8000), (unsigned long long)(g2 & 0xFFFFFFFFFFFFull));
         field(chunk, buffer, true);
         if (chunk.size() > (1u << 20)) {
             if (file.write(chunk.data(), qint64(chunk.size())) != qint64(chunk.size()))

@@ -42,7 +42,10 @@ double peakRssMb()
     return -1;
 }
 
-double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+double ms(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
 
 [[noreturn]] void fail(const QString& message)
 {
@@ -150,7 +153,8 @@ int measure(const QString& path)
                 "\"peak_rss_mb\":%.0f,\"baseline_rss_mb\":%.0f,\"filter_clear_ms\":%.1f,\"filter_list_guid_ms\":%.0f,"
                 "\"filter_popup_guid_ms\":%.0f,\"repaint_ms\":%.1f,\"distinct_guids\":%zu,\"filtered_rows\":%d}\n",
                 rows, fileMb, loadMs, sortTextMs, sortNumMs, filterListMs, filterMs, selectAllMs, identityListMs,
-                peakRssMb(), baselineRssMb, filterClearMs, filterListGuidMs, filterPopupGuidMs, repaintMs, guids.size(), shownAfterFilter);
+                peakRssMb(), baselineRssMb, filterClearMs, filterListGuidMs, filterPopupGuidMs, repaintMs, guids.size(),
+                shownAfterFilter);
     std::fflush(stdout);
     return 0;
 }

@@ -7,16 +7,15 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <unordered_map>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 // A growable array of plain values on malloc/realloc: large arrays then grow by remapping pages
 // instead of copying, so the load never holds a column twice.
-template <typename T>
-class PodArray final {
+template <typename T> class PodArray final {
     static_assert(std::is_trivially_copyable_v<T>);
 
 public:

@@ -16,7 +16,10 @@ namespace column_sort {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 class Cursor {
 public:
@@ -377,7 +380,10 @@ uint64_t orderedBits(double v)
     return (bits & 0x8000000000000000ull) ? ~bits : bits | 0x8000000000000000ull;
 }
 
-uint64_t orderedBits(int64_t v) { return uint64_t(v) ^ 0x8000000000000000ull; }
+uint64_t orderedBits(int64_t v)
+{
+    return uint64_t(v) ^ 0x8000000000000000ull;
+}
 
 } // namespace
 
@@ -523,7 +529,8 @@ void appendTextKey(std::string& out, std::string_view utf8)
 {
     const size_t at = out.size();
     out.resize(at + 4 * utf8.size() + 1);
-    const size_t length = writeTextKey(out.data() + at, reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size());
+    const size_t length =
+        writeTextKey(out.data() + at, reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size());
     out.resize(at + length);
 }
 

@@ -28,7 +28,8 @@ void FilterHeader::setFilterButtonsVisible(bool visible)
 QRect FilterHeader::buttonRectIn(const QRect& section) const
 {
     const int width = std::min(kButtonWidth, std::max(0, section.width() - kGripMargin));
-    return QRect(section.right() - kGripMargin - width + 1, section.top() + 2, width, std::max(0, section.height() - 4));
+    return QRect(section.right() - kGripMargin - width + 1, section.top() + 2, width,
+                 std::max(0, section.height() - 4));
 }
 
 QRect FilterHeader::filterButtonRect(int logicalIndex) const

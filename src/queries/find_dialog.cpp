@@ -46,9 +46,10 @@ AdvGridFindDialog::AdvGridFindDialog(ResultsGrid* grid, QWidget* parent) : QDial
 
     auto* optionGroup = new QGroupBox(QStringLiteral("Options"), this);
     auto* optionLayout = new QGridLayout(optionGroup);
-    const std::array<QString, 6> optionTexts{QStringLiteral("&Case sensitive"),    QStringLiteral("&Whole words only"),
-                                             QStringLiteral("&Match from first char"), QStringLiteral("&Ignore HTML tags"),
-                                             QStringLiteral("&Find in fixed cells"), QStringLiteral("Match with &wildcards")};
+    const std::array<QString, 6> optionTexts{
+        QStringLiteral("&Case sensitive"),        QStringLiteral("&Whole words only"),
+        QStringLiteral("&Match from first char"), QStringLiteral("&Ignore HTML tags"),
+        QStringLiteral("&Find in fixed cells"),   QStringLiteral("Match with &wildcards")};
     for (size_t i = 0; i < optionTexts.size(); ++i) {
         m_options[i] = new QCheckBox(optionTexts[i], optionGroup);
         optionLayout->addWidget(m_options[i], int(i % 3), int(i / 3));
@@ -146,7 +147,8 @@ void AdvGridFindDialog::placeBeside(const QRect& cell)
     if (cell.isEmpty())
         return;
     const QScreen* screen = m_grid ? m_grid->screen() : this->screen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(cell.topLeft() - QPoint(2000, 2000), QSize(4000, 4000));
+    const QRect area =
+        screen ? screen->availableGeometry() : QRect(cell.topLeft() - QPoint(2000, 2000), QSize(4000, 4000));
     const QSize size = frameGeometry().size().expandedTo(sizeHint());
     constexpr int gap = 16;
     const int y = std::clamp(cell.center().y() - size.height() / 2, area.top(),

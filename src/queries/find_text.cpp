@@ -64,10 +64,7 @@ namespace {
 struct Walk {
     int firstRow, lastRow, firstColumn, lastColumn;
     bool columnMajor; // top to bottom: down each column first
-    long long size() const
-    {
-        return (long long)(lastRow - firstRow + 1) * (long long)(lastColumn - firstColumn + 1);
-    }
+    long long size() const { return (long long)(lastRow - firstRow + 1) * (long long)(lastColumn - firstColumn + 1); }
     Cell at(long long i) const
     {
         const int height = lastRow - firstRow + 1;

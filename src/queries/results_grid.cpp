@@ -44,7 +44,10 @@ ClipboardKey clipboardKey(const QKeyEvent* e)
     return ClipboardKey::None;
 }
 
-bool isCtrlA(const QKeyEvent* e) { return e->key() == Qt::Key_A && (e->modifiers() & Qt::ControlModifier); }
+bool isCtrlA(const QKeyEvent* e)
+{
+    return e->key() == Qt::Key_A && (e->modifiers() & Qt::ControlModifier);
+}
 
 // Quoting a value with none of the characters PowerShell treats specially in double quotes is
 // just adding the quotes; most identities (GUIDs, names) are such values and skip the conversion.
@@ -100,9 +103,15 @@ ResultsGrid::~ResultsGrid()
         delete m_findDialog.data();
 }
 
-FilterPopup* ResultsGrid::filterPopup() const { return m_popup.data(); }
+FilterPopup* ResultsGrid::filterPopup() const
+{
+    return m_popup.data();
+}
 
-AdvGridFindDialog* ResultsGrid::findDialog() const { return m_findDialog.data(); }
+AdvGridFindDialog* ResultsGrid::findDialog() const
+{
+    return m_findDialog.data();
+}
 
 // ---- contents ----
 
@@ -168,7 +177,10 @@ void ResultsGrid::setFilteringEnabled(bool on)
         m_popup->close();
 }
 
-bool ResultsGrid::isFilteringEnabled() const { return m_header->filterButtonsVisible(); }
+bool ResultsGrid::isFilteringEnabled() const
+{
+    return m_header->filterButtonsVisible();
+}
 
 // ---- sorting and filtering ----
 
@@ -232,10 +244,10 @@ void ResultsGrid::saveBeforeRearrange()
         selection.front().right() == m_model->columnCount() - 1)
         saved.everything = true;
     else
-    for (const QItemSelectionRange& range : selection) {
-        for (int row = range.top(); row <= range.bottom(); ++row)
-            saved.cells.emplace_back(m_model->sourceRow(row), range.left(), range.right());
-    }
+        for (const QItemSelectionRange& range : selection) {
+            for (int row = range.top(); row <= range.bottom(); ++row)
+                saved.cells.emplace_back(m_model->sourceRow(row), range.left(), range.right());
+        }
     const QModelIndex current = currentIndex();
     if (current.isValid()) {
         saved.currentRow = m_model->sourceRow(current.row());
@@ -279,7 +291,8 @@ void ResultsGrid::restoreAfterRearrange()
     }
     const int currentRow = m_model->displayRow(saved.currentRow);
     if (currentRow >= 0)
-        selectionModel()->setCurrentIndex(m_model->index(currentRow, saved.currentColumn), QItemSelectionModel::NoUpdate);
+        selectionModel()->setCurrentIndex(m_model->index(currentRow, saved.currentColumn),
+                                          QItemSelectionModel::NoUpdate);
     if (saved.everything && m_model->rowCount() > 0)
         selection.append(QItemSelectionRange(m_model->index(0, 0),
                                              m_model->index(m_model->rowCount() - 1, m_model->columnCount() - 1)));
@@ -303,11 +316,20 @@ void ResultsGrid::restoreAfterRearrange()
 
 // ---- selection ----
 
-bool ResultsGrid::isRowSelectionMode() const { return selectionBehavior() == QAbstractItemView::SelectRows; }
+bool ResultsGrid::isRowSelectionMode() const
+{
+    return selectionBehavior() == QAbstractItemView::SelectRows;
+}
 
-void ResultsGrid::setRowSelectionMode() { setSelectionBehavior(QAbstractItemView::SelectRows); }
+void ResultsGrid::setRowSelectionMode()
+{
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+}
 
-void ResultsGrid::setCellSelectionMode() { setSelectionBehavior(QAbstractItemView::SelectItems); }
+void ResultsGrid::setCellSelectionMode()
+{
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+}
 
 void ResultsGrid::setRange(int anchorRow, int anchorColumn, int endRow, int endColumn)
 {
@@ -344,9 +366,8 @@ void ResultsGrid::unselectDisplayRows(int first, int last)
     last = std::min(last, m_model->rowCount() - 1);
     if (first > last)
         return;
-    selectionModel()->select(
-        QItemSelection(m_model->index(first, 0), m_model->index(last, m_model->columnCount() - 1)),
-        QItemSelectionModel::Deselect);
+    selectionModel()->select(QItemSelection(m_model->index(first, 0), m_model->index(last, m_model->columnCount() - 1)),
+                             QItemSelectionModel::Deselect);
 }
 
 void ResultsGrid::selectAllRows()
@@ -700,7 +721,8 @@ void ResultsGrid::AdvStringGrid1KeyUp(QKeyEvent* e)
 void ResultsGrid::wheelEvent(QWheelEvent* e)
 {
     const QPoint delta = e->angleDelta();
-    if ((e->modifiers() & kModifierMask) != Qt::NoModifier || delta.y() == 0 || std::abs(delta.x()) > std::abs(delta.y())) {
+    if ((e->modifiers() & kModifierMask) != Qt::NoModifier || delta.y() == 0 ||
+        std::abs(delta.x()) > std::abs(delta.y())) {
         QTableView::wheelEvent(e);
         return;
     }

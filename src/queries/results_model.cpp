@@ -4,7 +4,10 @@
 
 #include <numeric>
 
-ResultsModel::ResultsModel(QObject* parent) : QAbstractTableModel(parent) { clear(); }
+ResultsModel::ResultsModel(QObject* parent) : QAbstractTableModel(parent)
+{
+    clear();
+}
 
 int ResultsModel::rowCount(const QModelIndex& parent) const
 {
@@ -139,7 +142,10 @@ void ResultsModel::sort(int column, Qt::SortOrder order)
     });
 }
 
-void ResultsModel::refilter() { m_visible = column_filter::apply(m_store, m_order, m_filters); }
+void ResultsModel::refilter()
+{
+    m_visible = column_filter::apply(m_store, m_order, m_filters);
+}
 
 std::vector<uint32_t> ResultsModel::filterValues(int column) const
 {

@@ -64,10 +64,11 @@ protected:
     {
         QString text = QStringLiteral("\"Name\",\"Db\",\"Count\"\r\n");
         for (int i = 0; i < rows; ++i)
-            text += QStringLiteral("\"User %1\",\"%2\",\"%3\"\r\n")
-                        .arg(i)
-                        .arg(i % 6 == 0 ? QStringLiteral("DB1") : (i % 2 ? QStringLiteral("DB2") : QStringLiteral("DB3")))
-                        .arg((i * 37) % 101);
+            text +=
+                QStringLiteral("\"User %1\",\"%2\",\"%3\"\r\n")
+                    .arg(i)
+                    .arg(i % 6 == 0 ? QStringLiteral("DB1") : (i % 2 ? QStringLiteral("DB2") : QStringLiteral("DB3")))
+                    .arg((i * 37) % 101);
         load(text);
     }
     QPoint cellCenter(int row, int column) { return grid.visualRect(grid.resultsModel()->index(row, column)).center(); }
@@ -127,7 +128,8 @@ TEST_F(GridTest, LoadsHeaderAndRowsAndFitsColumnsToTheirContent)
     const QFontMetrics fm(grid.font());
     EXPECT_GE(grid.columnWidth(1), fm.horizontalAdvance(QString(60, QLatin1Char('W'))) + 10);
     // The header counts too: the first column is at least as wide as its header text.
-    EXPECT_GE(grid.columnWidth(0), grid.filterHeader()->fontMetrics().horizontalAdvance(QStringLiteral("UserDisplayName")) + 10);
+    EXPECT_GE(grid.columnWidth(0),
+              grid.filterHeader()->fontMetrics().horizontalAdvance(QStringLiteral("UserDisplayName")) + 10);
     EXPECT_LT(grid.columnWidth(0), fm.horizontalAdvance(QString(60, QLatin1Char('W'))));
 }
 
@@ -188,7 +190,8 @@ TEST_F(GridTest, FilterLeavingSevenOfFortyRowsAndAllBringsThemBack)
     grid.selectAllRows();
 
     // Through the header: the button opens the list, "(All)" first, then the values sorted.
-    QTest::mouseClick(grid.filterHeader()->viewport(), Qt::LeftButton, {}, grid.filterHeader()->filterButtonRect(1).center());
+    QTest::mouseClick(grid.filterHeader()->viewport(), Qt::LeftButton, {},
+                      grid.filterHeader()->filterButtonRect(1).center());
     FilterPopup* popup = grid.filterPopup();
     ASSERT_NE(popup, nullptr);
     ASSERT_EQ(popup->valuesModel()->rowCount(), 4);
@@ -483,10 +486,11 @@ TEST_F(FindDialogTest, CarriesEveryTextAndIsModeless)
         buttons << w->text();
     EXPECT_EQ(labels, QStringList{QStringLiteral("Text to find")});
     EXPECT_EQ(groups, (QStringList{QStringLiteral("Direction"), QStringLiteral("Scope"), QStringLiteral("Options")}));
-    EXPECT_EQ(radios, (QStringList{QStringLiteral("Forward (top to bottom)"), QStringLiteral("Forward (left to right)"),
-                                   QStringLiteral("Backward (bottom to top)"), QStringLiteral("Backward (right to left)"),
-                                   QStringLiteral("All cells"), QStringLiteral("Current row only"),
-                                   QStringLiteral("Current column only"), QStringLiteral("Selected cells")}));
+    EXPECT_EQ(radios,
+              (QStringList{QStringLiteral("Forward (top to bottom)"), QStringLiteral("Forward (left to right)"),
+                           QStringLiteral("Backward (bottom to top)"), QStringLiteral("Backward (right to left)"),
+                           QStringLiteral("All cells"), QStringLiteral("Current row only"),
+                           QStringLiteral("Current column only"), QStringLiteral("Selected cells")}));
     EXPECT_EQ(checks, (QStringList{QStringLiteral("&Case sensitive"), QStringLiteral("&Whole words only"),
                                    QStringLiteral("&Match from first char"), QStringLiteral("&Ignore HTML tags"),
                                    QStringLiteral("&Find in fixed cells"), QStringLiteral("Match with &wildcards")}));
@@ -519,7 +523,8 @@ TEST_F(FindDialogTest, StepsThroughMatchesThenSaysNoMore)
 TEST_F(FindDialogTest, NotFoundMessage)
 {
     search(QStringLiteral("zebra"));
-    EXPECT_EQ(dialogs.texts(QStringLiteral("information")), QStringList{QStringLiteral("Could not find text \n\"zebra\"")});
+    EXPECT_EQ(dialogs.texts(QStringLiteral("information")),
+              QStringList{QStringLiteral("Could not find text \n\"zebra\"")});
 }
 
 TEST_F(FindDialogTest, OptionsAndDirectionsFromTheDialog)
@@ -564,7 +569,7 @@ TEST_F(FindDialogTest, FixedCellsAndScopes)
     grid.setCurrentIndex(grid.resultsModel()->index(3, 0));
     search(QStringLiteral("Note"));
     EXPECT_EQ(dialogs.texts(QStringLiteral("information")).size(), 1); // found in the header row
-    EXPECT_EQ(cursor(), std::make_pair(3, 0));                        // the cursor stays on its row
+    EXPECT_EQ(cursor(), std::make_pair(3, 0));                         // the cursor stays on its row
 
     find->optionBox(AdvGridFindDialog::FixedCells)->setChecked(false);
     grid.setCurrentIndex(grid.resultsModel()->index(3, 0));
@@ -583,7 +588,7 @@ TEST_F(FindDialogTest, FixedCellsAndScopes)
     grid.selectionModel()->select(grid.resultsModel()->index(0, 0), QItemSelectionModel::Select);
     find->scopeButton(find_text::Scope::SelectedCells)->setChecked(true);
     search(QStringLiteral("n"));
-    EXPECT_EQ(cursor(), std::make_pair(0, 0)); // "Ann"; "Dan" is not selected
+    EXPECT_EQ(cursor(), std::make_pair(0, 0));                                        // "Ann"; "Dan" is not selected
     EXPECT_TRUE(grid.selectionModel()->isSelected(grid.resultsModel()->index(3, 1))); // selection untouched
 }
 

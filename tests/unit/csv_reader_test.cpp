@@ -27,7 +27,10 @@ Table cells(const CellStore& store)
     return table;
 }
 
-Table parseText(const std::string& text) { return cells(csv::parse(QByteArray(text.data(), qsizetype(text.size())))); }
+Table parseText(const std::string& text)
+{
+    return cells(csv::parse(QByteArray(text.data(), qsizetype(text.size()))));
+}
 
 struct CsvCase {
     const char* name;
@@ -47,7 +50,8 @@ using namespace std::string_literals;
 INSTANTIATE_TEST_SUITE_P(
     Csv, CsvCases,
     ::testing::Values(
-        CsvCase{"ExportCsvShape", "\"Name\",\"Count\"\r\n\"Ann\",\"3\"\r\n\"Bob\",\"10\"\r\n",
+        CsvCase{"ExportCsvShape",
+                "\"Name\",\"Count\"\r\n\"Ann\",\"3\"\r\n\"Bob\",\"10\"\r\n",
                 {{"Name", "Count"}, {"Ann", "3"}, {"Bob", "10"}}},
         CsvCase{"LfLineEnds", "a,b\n1,2\n", {{"a", "b"}, {"1", "2"}}},
         CsvCase{"CrLineEnds", "a,b\r1,2\r", {{"a", "b"}, {"1", "2"}}},
@@ -66,8 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         CsvCase{"NulByteKept", "a,b\nx\0y,z\n"s, {{"a", "b"}, {"x\0y"s, "z"}}},
         CsvCase{"InvalidUtf8Kept", "a\n\xC3(\xFF\n", {{"a"}, {"\xC3(\xFF"}}},
         CsvCase{"Utf8ByteOrderMarkSkipped", "\xEF\xBB\xBF\"Identity\"\r\n\"DB1\"\r\n", {{"Identity"}, {"DB1"}}},
-        CsvCase{"HeaderOnly", "\"a\",\"b\"\r\n", {{"a", "b"}}},
-        CsvCase{"Empty", "", {}}),
+        CsvCase{"HeaderOnly", "\"a\",\"b\"\r\n", {{"a", "b"}}}, CsvCase{"Empty", "", {}}),
     [](const ::testing::TestParamInfo<CsvCase>& info) { return std::string(info.param.name); });
 
 TEST(CsvReader, Utf16ByteOrderMarksSelectTheEncoding)

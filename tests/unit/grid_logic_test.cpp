@@ -31,10 +31,26 @@ std::vector<std::string> sortValues(const std::vector<std::string>& values, bool
 TEST(ColumnSort, Numbers)
 {
     const std::vector<std::pair<std::string, std::optional<double>>> cases{
-        {"0", 0},       {"-12", -12},   {"+3", 3},          {"1.23", 1.23},   {".5", 0.5},         {"5.", 5},
-        {"1E+15", 1e15}, {"1.5e-05", 1.5e-05}, {"12345678901234567890", 12345678901234567890.0},
-        {"1,234", {}},  {"12%", {}},    {"abc", {}},        {"", {}},         {"-", {}},           {".", {}},
-        {"1e", {}},     {"0x10", {}},   {"1 2", {}},        {" 1", {}},       {"1.2.3", {}}};
+        {"0", 0},
+        {"-12", -12},
+        {"+3", 3},
+        {"1.23", 1.23},
+        {".5", 0.5},
+        {"5.", 5},
+        {"1E+15", 1e15},
+        {"1.5e-05", 1.5e-05},
+        {"12345678901234567890", 12345678901234567890.0},
+        {"1,234", {}},
+        {"12%", {}},
+        {"abc", {}},
+        {"", {}},
+        {"-", {}},
+        {".", {}},
+        {"1e", {}},
+        {"0x10", {}},
+        {"1 2", {}},
+        {" 1", {}},
+        {"1.2.3", {}}};
     for (const auto& [text, expected] : cases) {
         const auto parsed = parseNumber(text);
         ASSERT_EQ(parsed.has_value(), expected.has_value()) << text;
@@ -133,7 +149,8 @@ TEST(ColumnSort, MixedTypesInOneColumnSortAsText)
 TEST(ColumnSort, TextOrderEqualsPlainKeyComparison)
 {
     std::mt19937 random(99);
-    const std::vector<std::string> pieces{"a", "A", "b", "é", "É", " ", "room 17 building north wing ", "z", "\xFF", ""};
+    const std::vector<std::string> pieces{"a", "A",    "b", "é", "É", " ", "room 17 building north wing ",
+                                          "z", "\xFF", ""};
     for (int round = 0; round < 40; ++round) {
         std::vector<std::string> values;
         for (int i = 0; i < 300; ++i) {
@@ -176,7 +193,8 @@ TEST(ColumnFilter, DistinctValuesInTheColumnsSortOrder)
     const auto databases = column_filter::distinctValues(store, 0, all);
     for (const uint32_t row : databases)
         texts.push_back(store.text(int(row) + 1, 0));
-    EXPECT_EQ(texts, (std::vector<QString>{QString(), QStringLiteral("DB1"), QStringLiteral("DB10"), QStringLiteral("DB2")}));
+    EXPECT_EQ(texts,
+              (std::vector<QString>{QString(), QStringLiteral("DB1"), QStringLiteral("DB10"), QStringLiteral("DB2")}));
     EXPECT_EQ(databases[3], 0u); // the first row holding "DB2" represents it
 }
 
@@ -207,8 +225,8 @@ TEST(RowRanges, AddMergesAndRemoveSplits)
     EXPECT_TRUE(r.contains(4));
     r.add(20, 20);
     r.add(7, 25); // swallows [20,20]
-    EXPECT_EQ(r.toVector(), (QVector<int>{0, 1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
-                                          23, 24, 25}));
+    EXPECT_EQ(r.toVector(),
+              (QVector<int>{0, 1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}));
     r.remove(0, 100);
     EXPECT_TRUE(r.isEmpty());
 }

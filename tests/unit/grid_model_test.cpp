@@ -12,7 +12,8 @@ class ResultsModelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        tester = std::make_unique<QAbstractItemModelTester>(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        tester =
+            std::make_unique<QAbstractItemModelTester>(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     }
     void load(const char* text) { model.setStore(csv::parse(QByteArray(text))); }
     QStringList column(int c) const
@@ -60,12 +61,15 @@ TEST_F(ResultsModelTest, SortsByDetectedTypeAndBackToFileOrder)
     model.sort(1, Qt::AscendingOrder);
     EXPECT_EQ(column(1), (QStringList{QString(), QStringLiteral("9"), QStringLiteral("10"), QStringLiteral("100")}));
     model.sort(2, Qt::DescendingOrder);
-    EXPECT_EQ(column(0), (QStringList{QStringLiteral("b"), QStringLiteral("A"), QStringLiteral("c"), QStringLiteral("B")}));
+    EXPECT_EQ(column(0),
+              (QStringList{QStringLiteral("b"), QStringLiteral("A"), QStringLiteral("c"), QStringLiteral("B")}));
     model.sort(0, Qt::AscendingOrder);
-    EXPECT_EQ(column(0), (QStringList{QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("c")}));
+    EXPECT_EQ(column(0),
+              (QStringList{QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("c")}));
     EXPECT_EQ(model.sortColumn(), 0);
     model.sort(-1);
-    EXPECT_EQ(column(0), (QStringList{QStringLiteral("b"), QStringLiteral("A"), QStringLiteral("c"), QStringLiteral("B")}));
+    EXPECT_EQ(column(0),
+              (QStringList{QStringLiteral("b"), QStringLiteral("A"), QStringLiteral("c"), QStringLiteral("B")}));
 }
 
 TEST_F(ResultsModelTest, FiltersHideRowsWithoutDeletingThem)
