@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QCoreApplication>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -172,6 +174,8 @@ TEST_F(Queries, UserMailboxesByOuByAllDatabasesAndByOneServer)
 
     run(2, {}, true);
     expectRows(everything);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid().verticalScrollBar()->value(), 0) << "a new result shows its first rows";
     EXPECT_TRUE(column(6).contains(QStringLiteral("True"))) << "archives are listed";
     EXPECT_TRUE(column(10).contains(QStringLiteral("SoftDeleted")));
 
