@@ -237,6 +237,17 @@ TEST_F(Queries, UnknownServerLeavesTheGridEmptyWithTheEnginesErrorInTheLog)
     EXPECT_TRUE(dialogs.shown().isEmpty()) << "PowerShell's failures are only logged";
 }
 
+TEST_F(Queries, PowerShellNotOnThePathGivesAnEmptyResultWithoutABox)
+{
+    testenv::ScopedEnv path("PATH", QStringLiteral("/usr/bin:/bin"));
+    run(0);
+    EXPECT_EQ(grid().dataRowCount(), 0);
+    EXPECT_EQ(label(), QStringLiteral("Items count: 0"));
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+    EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("Please wait. Running the powershell script..."));
+    EXPECT_TRUE(form->BtnStart->isEnabled());
+}
+
 TEST_F(Queries, SecondQueryShowsNoTraceOfTheFirst)
 {
     run(2, {}, true);

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -274,6 +275,55 @@ TEST_F(MainWindow, ClosingDuringARunEndsTheChildAndReturns)
     EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_FALSE(form.runner().isRunning());
     EXPECT_FALSE(form.isVisible());
+}
+
+// A result of n rows whose "Database" column holds DB07 in every row whose index is a multiple of step.
+QString writeResult(const QTemporaryDir& dir, int rows, int step)
+{
+    QByteArray csv = "\"Name\",\"Database\"\r\n";
+    for (int r = 0; r < rows; ++r)
+        csv += "\"user" + QByteArray::number(r) + "\",\"" + (r % step == 0 ? "DB07" : "DB01") + "\"\r\n";
+    const QString path = dir.filePath(QStringLiteral("results.csv"));
+    testenv::writeAll(path, csv);
+    return path;
+}
+
+TEST_F(MainWindow, FilterCountsTheVisibleRowsAndClearsTheFirst10000Selections)
+{
+    TForm1 form(dialogs);
+    form.show();
+    QTemporaryDir dir;
+    const struct {
+        int rows, step;
+        const char* value;
+        int visible;
+        int selectedAfter; // visible rows below the 10000th keep their selection
+    } cases[] = {{40, 6, "DB07", 7, 0}, {12000, 12, "DB01", 11000, 1000}};
+    for (const auto& c : cases) {
+        form.AdvStringGrid1->resetGrid();
+        form.AdvStringGrid1->loadCsvFile(writeResult(dir, c.rows, c.step));
+        form.AdvStringGrid1->setFilteringEnabled(true);
+        form.LoadedRowCount = form.AdvStringGrid1->dataRowCount();
+        form.AdvStringGrid1->selectAllRows();
+        ASSERT_EQ(form.AdvStringGrid1->selectedRowCount(), c.rows);
+
+        form.AdvStringGrid1->applyFilter(1, QString::fromLatin1(c.value));
+        EXPECT_EQ(form.Records_found->text(), QStringLiteral("Items count: %1").arg(c.visible)) << c.rows;
+        EXPECT_EQ(form.AdvStringGrid1->selectedRowCount(), c.selectedAfter) << c.rows;
+
+        form.AdvStringGrid1->applyFilter(1, std::nullopt);
+        EXPECT_EQ(form.Records_found->text(), QStringLiteral("Items count: %1").arg(c.rows)) << c.rows;
+    }
+}
+
+TEST_F(MainWindow, SelectionModeItemsSwitchTheGrid)
+{
+    TForm1 form(dialogs);
+    ASSERT_TRUE(form.AdvStringGrid1->isRowSelectionMode());
+    form.C1->trigger();
+    EXPECT_FALSE(form.AdvStringGrid1->isRowSelectionMode());
+    form.L1->trigger();
+    EXPECT_TRUE(form.AdvStringGrid1->isRowSelectionMode());
 }
 
 } // namespace
