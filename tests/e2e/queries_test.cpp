@@ -2,6 +2,7 @@
 // it against the simulated organisation, and the grid shows what Export-Csv wrote.
 #include "results_grid.h"
 #include "scripted_dialogs.h"
+#include "result_columns.h"
 #include "sim_org.h"
 #include "slapd_fixture.h"
 #include "tform1.h"
@@ -79,13 +80,6 @@ protected:
     ScriptedDialogs dialogs;
     std::unique_ptr<TForm1> form;
 };
-
-const QStringList MailboxColumns = {
-    QStringLiteral("UserDisplayName"), QStringLiteral("ServerName"), QStringLiteral("DatabaseName"),
-    QStringLiteral("LastLogonTime"), QStringLiteral("ItemCount"), QStringLiteral("MailboxSize (GB)"),
-    QStringLiteral("IsArchiveMailbox"), QStringLiteral("DatabaseIssueWarningQuota"),
-    QStringLiteral("DatabaseProhibitSendQuota"), QStringLiteral("DatabaseProhibitSendReceiveQuota"),
-    QStringLiteral("DisconnectReason"), QStringLiteral("MailboxGuid")};
 
 bool inSubtree(const QString& dn, const QString& base)
 {

@@ -1,6 +1,7 @@
 // The simulated Exchange organisation, driven the way the console drives it: a script file with the
 // session preamble and a body, run by the pwsh (or powershell.exe) stand-in from tools/exchange-sim/bin,
 // then the CSV it exported, the organisation's state and the journal of cmdlet calls are checked.
+#include "result_columns.h"
 #include "sim_org.h"
 #include "test_env.h"
 
@@ -210,13 +211,6 @@ const QString MailboxTail = QStringLiteral(
     " isarchivemailbox,databaseissuewarningquota, databaseprohibitsendquota, databaseprohibitsendreceivequota, disconnectreason,mailboxguid | export-csv -Path \"");
 const QString MailboxSelect = QStringLiteral(
     " | select @{Name=\"UserDisplayName\";Expression={$_.DisplayName}}, servername, databasename, lastlogontime, itemcount,");
-const QStringList MailboxColumns = {
-    QStringLiteral("UserDisplayName"), QStringLiteral("ServerName"), QStringLiteral("DatabaseName"),
-    QStringLiteral("LastLogonTime"), QStringLiteral("ItemCount"), QStringLiteral("MailboxSize (GB)"),
-    QStringLiteral("IsArchiveMailbox"), QStringLiteral("DatabaseIssueWarningQuota"),
-    QStringLiteral("DatabaseProhibitSendQuota"), QStringLiteral("DatabaseProhibitSendReceiveQuota"),
-    QStringLiteral("DisconnectReason"), QStringLiteral("MailboxGuid")};
-
 double gigabytes(double bytes) { return std::round(bytes / (1024.0 * 1024 * 1024) * 100) / 100; }
 
 TEST_F(Sim, MailboxDatabasesQueryExportsExchangesColumnsAndSizes)
