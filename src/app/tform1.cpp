@@ -326,13 +326,8 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ComboBox1->lineEdit() && event->type() == QEvent::KeyPress) {
-        // ComboBox1KeyPress: typed characters are discarded; the server comes from the list only.
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->text().isEmpty() || key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut) ||
-            key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace)
-            return true;
-    }
+    if (watched == ComboBox1->lineEdit() && event->type() == QEvent::KeyPress)
+        return ComboBox1KeyPress(static_cast<QKeyEvent*>(event));
     if (watched == sLabel4) {
         if (event->type() == QEvent::Enter)
             sLabel4->setCursor(Qt::PointingHandCursor); // sLabel4MouseEnter
@@ -342,6 +337,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
             sLabel4Click();
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool TForm1::ComboBox1KeyPress(const QKeyEvent* key)
+{
+    // Typed characters are discarded: the server comes from the list only. Keys that move through
+    // the list still work.
+    return !key->text().isEmpty() || key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut) ||
+           key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace;
 }
 
 void TForm1::sLabel4Click() { QDesktopServices::openUrl(QUrl(WebAddress)); }

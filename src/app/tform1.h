@@ -4,6 +4,7 @@
 #include <QString>
 
 class QCheckBox;
+class QKeyEvent;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -96,6 +97,8 @@ public:
     void BtnStartClick();
     void ComboBox2Select();
     void CBAllServersClick();
+    // True when the key is swallowed.
+    bool ComboBox1KeyPress(const QKeyEvent* key);
 
     // Grid handlers.
     void L1Click();
