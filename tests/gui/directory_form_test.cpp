@@ -1,4 +1,5 @@
 // The main window's directory handlers against a real slapd with the fixture entries.
+#include "tree_search.h"
 #include "busy_indicator.h"
 #include "scripted_dialogs.h"
 #include "slapd_fixture.h"
@@ -79,24 +80,6 @@ QStringList childTexts(const QTreeWidget* tree, const QTreeWidgetItem* parent)
     for (int i = 0; i < count; ++i)
         out << (parent ? parent->child(i) : tree->topLevelItem(i))->text(0);
     return out;
-}
-
-QTreeWidgetItem* findPath(const QTreeWidget* tree, const QStringList& names)
-{
-    QTreeWidgetItem* item = nullptr;
-    for (const QString& name : names) {
-        QTreeWidgetItem* next = nullptr;
-        const int count = item ? item->childCount() : tree->topLevelItemCount();
-        for (int i = 0; i < count && !next; ++i) {
-            QTreeWidgetItem* candidate = item ? item->child(i) : tree->topLevelItem(i);
-            if (candidate->text(0) == name)
-                next = candidate;
-        }
-        if (!next)
-            return nullptr;
-        item = next;
-    }
-    return item;
 }
 
 // The URI of a slapd that has been stopped: nothing answers there.

@@ -1,3 +1,4 @@
+#include "tree_search.h"
 #include "ou_tree.h"
 #include "tframe2.h"
 
@@ -13,24 +14,6 @@ std::vector<ou::Node> sampleForest()
 {
     return ou::buildTree({QStringLiteral("Americas"), QStringLiteral("Americas\\\\X"),
                           QStringLiteral("Europe\\\\Sales"), QStringLiteral("Europe\\\\Sales\\\\Paris")});
-}
-
-QTreeWidgetItem* findPath(QTreeWidget* tree, const QStringList& names)
-{
-    QTreeWidgetItem* item = nullptr;
-    for (const QString& name : names) {
-        QTreeWidgetItem* next = nullptr;
-        const int count = item ? item->childCount() : tree->topLevelItemCount();
-        for (int i = 0; i < count && !next; ++i) {
-            QTreeWidgetItem* candidate = item ? item->child(i) : tree->topLevelItem(i);
-            if (candidate->text(0) == name)
-                next = candidate;
-        }
-        if (!next)
-            return nullptr;
-        item = next;
-    }
-    return item;
 }
 
 TEST(TFrame2, ControlsAndStartState)
