@@ -1,6 +1,7 @@
-// Faults from outside the console during a query: PowerShell killed half-way, result files that are
-// cut short or not text, runs with no output, links planted in the temporary folder. The window must
-// keep what it can, claim nothing it does not have, and leave nothing behind.
+// Faults from outside the console that the simulated organisation does not strike inside a real
+// engine's run (those are in e2e_faults): result files that are not text, PowerShell missing, the
+// window closed during a query, two windows on one set of lists, links planted in the temporary
+// folder. The window must keep what it can, claim nothing it does not have, and leave nothing behind.
 #include "fake_powershell.h"
 #include "form_services.h"
 #include "results_grid.h"
@@ -53,34 +54,11 @@ QByteArray writeResult(const QByteArray& octalEscaped)
     return "printf '" + octalEscaped + "' > \"$(dirname \"$3\")/results.csv\"";
 }
 
-TEST_F(Faults, PowerShellKilledHalfWayKeepsItsOutputAndLoadsNoPartialResult)
-{
-    // The export has written a header and one and a half rows when the process is killed.
-    FakePowerShell pwsh("echo 'Connecting to EXSRV01'\n" +
-                        writeResult("\\357\\273\\277\"Name\",\"Server\"\\r\\n\"DB01\",\"EXSRV01\"\\r\\n\"DB02\",\"EX") +
-                        "\nkill -KILL $$");
-    TForm1 form(fs.services());
-    runQuery(form);
-    EXPECT_TRUE(form.Memo1->toPlainText().contains(QStringLiteral("Connecting to EXSRV01")))
-        << form.Memo1->toPlainText().toStdString();
-    EXPECT_EQ(form.AdvStringGrid1->dataRowCount(), 0) << "a killed export is no result";
-    EXPECT_EQ(form.Records_found->text(), QStringLiteral("Items count: 0"));
-    EXPECT_TRUE(dialogs.shown().isEmpty()); // PowerShell's own failures show in the log
-    EXPECT_TRUE(leftInTmp().isEmpty()) << leftInTmp().join(u' ').toStdString();
-
-    // The run itself is no success, and its result is not handed to the loader.
-    bool loaded = false;
-    runs::Request request;
-    request.scriptName = QStringLiteral("commands3.ps1");
-    request.server = QStringLiteral("EXSRV01.corp.example.com");
-    request.resultName = QStringLiteral("results.csv");
-    request.loadResult = [&loaded](const QString&) { loaded = true; };
-    const runs::Outcome outcome = form.runs().run(request);
-    EXPECT_EQ(outcome.status, runs::Outcome::Status::EndedWithErrors);
-    EXPECT_FALSE(loaded);
-}
-
-TEST_F(Faults, ResultFilesThatAreCutShortOrNotTextLoadWhatTheyCan)
+// Files PowerShell 7 running the console's script never writes, so the real engine cannot give
+// them (it writes UTF-8 without a mark): a mark with bytes that are no UTF-8 after it, as from
+// Windows PowerShell, NUL bytes, UTF-16. Cut files and files that are not UTF-8 are met in a real
+// engine's run in e2e_faults.
+TEST_F(Faults, ResultFilesThatAreNotTextLoadWhatTheyCan)
 {
     const struct {
         const char* what;
@@ -88,9 +66,6 @@ TEST_F(Faults, ResultFilesThatAreCutShortOrNotTextLoadWhatTheyCan)
         int rows;
         QString lastCell; // of the first row's last column
     } cases[] = {
-        {"cut mid-row", "\\357\\273\\277\"Name\",\"Server\"\\r\\n\"DB01\",\"EXSRV01\"\\r\\n\"DB02\",\"EX", 2,
-         QStringLiteral("EXSRV01")},
-        {"cut inside the header", "\\357\\273\\277\"Name\",\"Serv", 0, QString()},
         {"invalid UTF-8 after a UTF-8 mark", "\\357\\273\\277\"Name\"\\r\\n\"\\377\\376\\303\"\\r\\n", 1,
          QStringLiteral("\uFFFD\uFFFD\uFFFD")},
         {"NUL bytes in a field", "\\357\\273\\277\"Name\",\"Server\"\\r\\n\"DB\\000\\00001\",\"EXSRV01\"\\r\\n", 1,
@@ -112,29 +87,6 @@ TEST_F(Faults, ResultFilesThatAreCutShortOrNotTextLoadWhatTheyCan)
         EXPECT_TRUE(dialogs.shown().isEmpty());
         EXPECT_TRUE(leftInTmp().isEmpty());
     }
-}
-
-TEST_F(Faults, ARunWithNoOutputAtAllIsAnEmptyResult)
-{
-    FakePowerShell pwsh("exit 0");
-    TForm1 form(fs.services());
-    runQuery(form);
-    EXPECT_EQ(form.AdvStringGrid1->dataRowCount(), 0);
-    EXPECT_EQ(form.Records_found->text(), QStringLiteral("Items count: 0"));
-    EXPECT_TRUE(dialogs.shown().isEmpty());
-    EXPECT_TRUE(form.BtnStart->isEnabled());
-}
-
-// 50 MB of output all reaches the log: lines of 99 "x" and a line break, cut into chunks anywhere.
-TEST_F(Faults, FiftyMegabytesOfOutputAllReachTheLog)
-{
-    FakePowerShell pwsh("yes " + QByteArray(99, 'x') + " | head -c 52428800");
-    TForm1 form(fs.services());
-    runQuery(form);
-    const QString log = form.Memo1->toPlainText();
-    EXPECT_EQ(log.count(u'x'), 52428800 / 100 * 99);
-    EXPECT_EQ(form.Records_found->text(), QStringLiteral("Items count: 0"));
-    EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 
 TEST_F(Faults, PowerShellMissingFromThePathIsNamedAndLeavesNothingInTmp)

@@ -35,9 +35,11 @@ public:
         m_shown.append({QStringLiteral("input"), prompt});
         if (m_inputAnswers.empty())
             return std::nullopt;
-        auto answer = m_inputAnswers.front();
+        const std::optional<QString> answer = std::move(m_inputAnswers.front());
         m_inputAnswers.pop_front();
-        return answer;
+        if (!answer)
+            return std::nullopt;
+        return *answer;
     }
 
     void answerConfirm(bool ok) { m_confirmAnswers.push_back(ok); }

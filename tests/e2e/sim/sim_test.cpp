@@ -6,6 +6,7 @@
 #include "test_env.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -20,6 +21,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
+#include <signal.h>
 #include <vector>
 
 namespace {
@@ -1392,6 +1395,175 @@ TEST_F(Sim, ConcurrentRunsKeepEveryChange)
                   QStringLiteral("DB06"))
             << alias.toStdString();
     EXPECT_EQ(org.calls(QStringLiteral("New-MoveRequest")).size(), int(std::size(aliases)));
+}
+
+// Faults chosen by EXCHANGE_SIM_FAULT. Each is measured against the same script's run without it.
+class SimFaults : public Sim {
+protected:
+    struct FaultRun {
+        bool crashed = false;
+        int exitCode = -1; // the signal when crashed
+        QString out;
+        QString err;
+        qint64 milliseconds = 0;
+    };
+
+    FaultRun runWith(const QString& fault, const QString& body)
+    {
+        const testenv::ScopedEnv env("EXCHANGE_SIM_FAULT", fault.isEmpty() ? std::nullopt : std::optional(fault));
+        const QString path = scriptPath();
+        writeScript(path, body);
+        QProcess p;
+        p.setStandardInputFile(QProcess::nullDevice());
+        QProcessEnvironment penv = QProcessEnvironment::systemEnvironment();
+        penv.insert(QStringLiteral("NO_COLOR"), QStringLiteral("1"));
+        p.setProcessEnvironment(penv);
+        QElapsedTimer clock;
+        clock.start();
+        p.start(QStringLiteral("pwsh"), {QStringLiteral("-NonInteractive"), QStringLiteral("-File"), path});
+        FaultRun r;
+        if (!p.waitForFinished(600000)) {
+            p.kill();
+            p.waitForFinished();
+            r.err = QStringLiteral("did not end");
+            return r;
+        }
+        r.milliseconds = clock.elapsed();
+        r.crashed = p.exitStatus() == QProcess::CrashExit;
+        r.exitCode = p.exitCode();
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+    QByteArray resultBytes() const { return testenv::readAll(org.tmpPath() + QStringLiteral("/results.csv")); }
+    void removeResult() const { QFile::remove(org.tmpPath() + QStringLiteral("/results.csv")); }
+
+    // Every mailbox's name and alias: non-ASCII names among them, some outside Latin-1.
+    QString exportBody() const
+    {
+        return QStringLiteral("Write-Output 'written before the export'\r\n"
+                              "Get-Mailbox -ResultSize Unlimited | select Name, Alias | export-csv -Path \"") +
+               exportTail();
+    }
+};
+
+TEST_F(SimFaults, KillInExportLeavesTheFilesFirstHalfAndWhatWasWrittenBefore)
+{
+    const FaultRun plain = runWith({}, exportBody());
+    ASSERT_FALSE(plain.crashed);
+    ASSERT_EQ(plain.exitCode, 0) << plain.err.toStdString();
+    const QByteArray whole = resultBytes();
+    ASSERT_GT(whole.size(), 1000);
+    removeResult();
+
+    const FaultRun killed = runWith(QStringLiteral("kill-in-export"), exportBody());
+    EXPECT_TRUE(killed.crashed);
+    EXPECT_EQ(killed.exitCode, SIGKILL);
+    EXPECT_TRUE(killed.out.contains(QStringLiteral("written before the export"))) << killed.out.toStdString();
+    EXPECT_EQ(resultBytes(), whole.left(whole.size() / 2));
+    EXPECT_FALSE(resultBytes().endsWith('\n')) << "cut mid-row";
+}
+
+TEST_F(SimFaults, KillAfterCallsKeepsTheChangesOfTheCallsMadeAndRunsNoMore)
+{
+    const QString body = QStringLiteral("$mailbases = @(\"DB01\",\"DB02\",\"DB03\")\r\n"
+                                        "foreach($mailbase in $mailbases) {Dismount-Database -Identity $mailbase "
+                                        "-Confirm:$False}\r\n"
+                                        "Write-Output 'after the loop'\r\n"
+                                        "if ($Error.Count -gt 0) { exit 1 }");
+    const FaultRun r = runWith(QStringLiteral("kill-after-calls:2"), body);
+    EXPECT_TRUE(r.crashed);
+    EXPECT_EQ(r.exitCode, SIGKILL);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("tmp_"))) << "the session's import was written: " << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("after the loop")));
+    QStringList dismounted;
+    for (const auto& call : org.calls(QStringLiteral("Dismount-Database")))
+        dismounted << call.toObject()[QStringLiteral("parameters")].toObject()[QStringLiteral("Identity")].toString();
+    EXPECT_EQ(dismounted, QStringList({QStringLiteral("DB01"), QStringLiteral("DB02")}));
+    EXPECT_FALSE(find("databases", "name", QStringLiteral("DB01")).value(QStringLiteral("mounted")).toBool());
+    EXPECT_FALSE(find("databases", "name", QStringLiteral("DB02")).value(QStringLiteral("mounted")).toBool());
+    EXPECT_TRUE(find("databases", "name", QStringLiteral("DB03")).value(QStringLiteral("mounted")).toBool());
+}
+
+TEST_F(SimFaults, FloodWritesNumberedLinesAtTheFirstExchangeCallAndTheRunGoesOn)
+{
+    const FaultRun r = runWith(QStringLiteral("flood:2"), exportBody());
+    ASSERT_FALSE(r.crashed);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const qsizetype start = r.out.indexOf(QStringLiteral("00000001 "));
+    ASSERT_GE(start, 0);
+    EXPECT_GT(start, r.out.indexOf(QStringLiteral("written before the export")));
+    constexpr int lines = 2 * 1024 * 1024 / 100;
+    QString expected;
+    for (int i = 1; i <= lines; ++i)
+        expected += QStringLiteral("%1 ").arg(i, 8, 10, QChar(u'0')) + QString(90, u'x') + u'\n';
+    EXPECT_EQ(QStringView(r.out).mid(start, expected.size()), expected);
+    EXPECT_EQ(r.out.count(QString(90, u'x')), lines) << "once only";
+    EXPECT_EQ(parseCsv(QString::fromUtf8(resultBytes())).size(), list("mailboxes").size() + 1) << "the export is whole";
+}
+
+TEST_F(SimFaults, SilentRunWritesNothingRunsNothingAndExitsZero)
+{
+    const FaultRun r = runWith(QStringLiteral("silent:2"),
+                               QStringLiteral("Dismount-Database -Identity DB01 -Confirm:$False\r\n") + exportBody());
+    ASSERT_FALSE(r.crashed);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, QString());
+    EXPECT_EQ(r.err, QString());
+    EXPECT_GE(r.milliseconds, 2000);
+    EXPECT_TRUE(org.journal().isEmpty());
+    EXPECT_TRUE(find("databases", "name", QStringLiteral("DB01")).value(QStringLiteral("mounted")).toBool());
+    EXPECT_FALSE(QFile::exists(org.tmpPath() + QStringLiteral("/results.csv")));
+}
+
+TEST_F(SimFaults, ExportDamageCutsOrReencodesTheFileAndTheRunEndsNormally)
+{
+    const FaultRun plain = runWith({}, exportBody());
+    ASSERT_EQ(plain.exitCode, 0) << plain.err.toStdString();
+    const QByteArray whole = resultBytes();
+    const QString text = QString::fromUtf8(whole);
+    ASSERT_TRUE(text.contains(QStringLiteral("Zoë Müller")));
+    ASSERT_TRUE(text.contains(QStringLiteral("王伟")));
+    // Latin-1 has one byte for "ë", none for "王".
+    QByteArray latin1;
+    for (QChar c : text)
+        latin1 += c.unicode() < 0x100 ? char(c.unicode()) : '?';
+
+    const struct {
+        const char* fault;
+        QByteArray expected;
+    } cases[] = {
+        {"export-cut", whole.left(whole.size() / 2)},
+        {"export-cut:20", whole.left(20)},
+        {"export-cut:0", QByteArray()},
+        {"export-latin1", latin1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        removeResult();
+        const FaultRun r = runWith(QString::fromLatin1(c.fault), exportBody());
+        ASSERT_FALSE(r.crashed);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        EXPECT_EQ(resultBytes(), c.expected);
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8(latin1);
+    EXPECT_TRUE(utf8.hasError()) << "the Latin-1 file is no UTF-8";
+}
+
+TEST_F(SimFaults, AnUnknownFaultOrAMissingNumberStopsTheRunBeforeTheScript)
+{
+    for (const char* fault : {"kill", "flood", "flood:x", "silent:-1", "kill-in-export:3", "export-latin1:1"}) {
+        SCOPED_TRACE(fault);
+        org.clearJournal();
+        const FaultRun r = runWith(QString::fromLatin1(fault), exportBody());
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("EXCHANGE_SIM_FAULT: "))) << r.err.toStdString();
+        EXPECT_EQ(r.out, QString());
+        EXPECT_TRUE(org.journal().isEmpty());
+    }
 }
 
 } // namespace

@@ -57,6 +57,7 @@ public static class Cmdlets
         var name = cmdlet.MyInvocation.MyCommand.Name;
         try
         {
+            Faults.BeforeCall(cmdlet, name);
             Journal.Write(name, bound);
             var call = new Call(cmdlet, bound, name);
             if (streamingPipeline is not null && name is not ("New-PSSession" or "Import-PSSession") &&

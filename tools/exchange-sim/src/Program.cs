@@ -17,6 +17,12 @@ public static class Program
             return Generator.RunLargeOu(args[1..]);
         }
 
+        if (Faults.Invalid is not null)
+        {
+            Console.Error.WriteLine(Faults.Invalid);
+            return 2;
+        }
+
         // The engine reads these at start-up; a run must neither phone home nor look for updates.
         Environment.SetEnvironmentVariable("POWERSHELL_TELEMETRY_OPTOUT", "1");
         Environment.SetEnvironmentVariable("POWERSHELL_UPDATECHECK", "Off");
