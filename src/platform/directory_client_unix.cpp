@@ -218,8 +218,8 @@ DirectoryReply searchDirectory(const DirectorySearch& search)
         rc = ldap_sasl_interactive_bind_s(ld.get(), nullptr, "GSSAPI", nullptr, nullptr, LDAP_SASL_QUIET,
                                           saslNoInteraction, nullptr);
     } else {
-        berval anonymous{0, nullptr};
-        rc = ldap_sasl_bind_s(ld.get(), nullptr, LDAP_SASL_SIMPLE, &anonymous, nullptr, nullptr, nullptr);
+        berval noPassword{0, nullptr};
+        rc = ldap_sasl_bind_s(ld.get(), nullptr, LDAP_SASL_SIMPLE, &noPassword, nullptr, nullptr, nullptr);
     }
     if (rc != LDAP_SUCCESS) {
         reply.error = ldapError("binding to the directory", rc, anonymous);
