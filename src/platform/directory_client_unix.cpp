@@ -12,9 +12,20 @@ namespace {
 
 constexpr int PageSize = 500;
 
-QString ldapError(const char* what, int rc)
+// A directory that refuses anonymous work, as Active Directory does, answers with one of these;
+// the reason is then the missing ticket, not the server.
+bool refusesAnonymous(int rc)
 {
-    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(ldap_err2string(rc)));
+    return rc == LDAP_OPERATIONS_ERROR || rc == LDAP_STRONG_AUTH_REQUIRED || rc == LDAP_INAPPROPRIATE_AUTH ||
+           rc == LDAP_INSUFFICIENT_ACCESS || rc == LDAP_UNWILLING_TO_PERFORM;
+}
+
+QString ldapError(const char* what, int rc, bool anonymous = false)
+{
+    QString text = QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(ldap_err2string(rc)));
+    if (anonymous && refusesAnonymous(rc))
+        text += QStringLiteral(" (bound anonymously: the Kerberos credential cache holds no valid ticket)");
+    return text;
 }
 
 // True when the default credential cache holds a ticket that has not expired, so a GSSAPI bind can
@@ -134,7 +145,7 @@ void readEntries(LDAP* ld, LDAPMessage* result, std::vector<DirectoryEntry>& out
 }
 
 // The base when only a server is named: its defaultNamingContext, or its only naming context.
-QString rootDseBase(LDAP* ld, timeval* timeout, QString& error)
+QString rootDseBase(LDAP* ld, timeval* timeout, bool anonymous, QString& error)
 {
     char defaultNc[] = "defaultNamingContext";
     char namingContexts[] = "namingContexts";
@@ -144,7 +155,7 @@ QString rootDseBase(LDAP* ld, timeval* timeout, QString& error)
         ldap_search_ext_s(ld, "", LDAP_SCOPE_BASE, "(objectClass=*)", attrs, 0, nullptr, nullptr, timeout, 1, &raw);
     Message result(raw);
     if (rc != LDAP_SUCCESS) {
-        error = ldapError("reading the root DSE", rc);
+        error = ldapError("reading the root DSE", rc, anonymous);
         return {};
     }
     std::vector<DirectoryEntry> entries;
@@ -202,21 +213,22 @@ DirectoryReply searchDirectory(const DirectorySearch& search)
     // Referrals to other servers are not chased: they would bind anonymously elsewhere.
     ldap_set_option(ld.get(), LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
 
-    if (haveKerberosTicket()) {
+    const bool anonymous = !haveKerberosTicket();
+    if (!anonymous) {
         rc = ldap_sasl_interactive_bind_s(ld.get(), nullptr, "GSSAPI", nullptr, nullptr, LDAP_SASL_QUIET,
                                           saslNoInteraction, nullptr);
     } else {
-        berval anonymous{0, nullptr};
-        rc = ldap_sasl_bind_s(ld.get(), nullptr, LDAP_SASL_SIMPLE, &anonymous, nullptr, nullptr, nullptr);
+        berval noPassword{0, nullptr};
+        rc = ldap_sasl_bind_s(ld.get(), nullptr, LDAP_SASL_SIMPLE, &noPassword, nullptr, nullptr, nullptr);
     }
     if (rc != LDAP_SUCCESS) {
-        reply.error = ldapError("binding to the directory", rc);
+        reply.error = ldapError("binding to the directory", rc, anonymous);
         return reply;
     }
 
     QString base = search.base;
     if (base.isEmpty()) {
-        base = rootDseBase(ld.get(), &operationTimeout, reply.error);
+        base = rootDseBase(ld.get(), &operationTimeout, anonymous, reply.error);
         if (!reply.ok())
             return reply;
     }
@@ -258,7 +270,7 @@ DirectoryReply searchDirectory(const DirectorySearch& search)
         if (result)
             readEntries(ld.get(), result.get(), reply.entries);
         if (rc != LDAP_SUCCESS) {
-            reply.error = ldapError("searching the directory", rc);
+            reply.error = ldapError("searching the directory", rc, anonymous);
             return reply;
         }
 
@@ -268,7 +280,7 @@ DirectoryReply searchDirectory(const DirectorySearch& search)
         if (rc != LDAP_SUCCESS || resultCode != LDAP_SUCCESS) {
             if (serverControls)
                 ldap_controls_free(serverControls);
-            reply.error = ldapError("searching the directory", rc != LDAP_SUCCESS ? rc : resultCode);
+            reply.error = ldapError("searching the directory", rc != LDAP_SUCCESS ? rc : resultCode, anonymous);
             return reply;
         }
         LDAPControl* response = ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, serverControls, nullptr);

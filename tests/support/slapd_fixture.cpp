@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
@@ -22,6 +23,11 @@ namespace {
 QString startScript()
 {
     return testenv::sourceDir() + QStringLiteral("/tools/directory/start-slapd");
+}
+
+QString realmScript()
+{
+    return testenv::sourceDir() + QStringLiteral("/tools/directory/start-realm");
 }
 
 QString ccacheWriter()
@@ -43,6 +49,36 @@ bool processGone(qint64 pid)
 void signal(qint64 pid, const QString& name)
 {
     QProcess::execute(QStringLiteral("kill"), {QStringLiteral("-") + name, QString::number(pid)});
+}
+
+// TERM, then KILL if the process is still there after ten seconds.
+void stopProcess(qint64 pid)
+{
+    signal(pid, QStringLiteral("TERM"));
+    QDeadlineTimer deadline(10000);
+    while (!processGone(pid) && !deadline.hasExpired())
+        QThread::msleep(20);
+    if (!processGone(pid))
+        signal(pid, QStringLiteral("KILL"));
+}
+
+// Runs a start script to its end; true when it succeeded, else false with the reason in error.
+bool runStartScript(QProcess& start, const QString& script, const QStringList& arguments, QString& error)
+{
+    start.setProcessChannelMode(QProcess::SeparateChannels);
+    start.start(script, arguments);
+    const QString name = QFileInfo(script).fileName();
+    if (!start.waitForFinished(60000)) {
+        start.kill();
+        start.waitForFinished();
+        error = name + QStringLiteral(" did not finish");
+        return false;
+    }
+    if (start.exitStatus() != QProcess::NormalExit || start.exitCode() != 0) {
+        error = name + QStringLiteral(" failed: ") + QString::fromUtf8(start.readAllStandardError());
+        return false;
+    }
+    return true;
 }
 
 // The state letter of /proc/PID/stat (R, S, T, Z, ...), or 0 when the process is gone.
@@ -110,7 +146,61 @@ int freePort()
     return int(QRandomGenerator::global()->bounded(20000, 60000));
 }
 
-Slapd::Slapd(const QStringList& extraLdif)
+Realm::Realm()
+{
+    if (!m_dir.isValid()) {
+        m_error = QStringLiteral("cannot create a temporary folder");
+        return;
+    }
+    // A taken port makes the KDC fail to start; another port then helps.
+    for (int attempt = 0; attempt < 5 && !running(); ++attempt) {
+        QProcess start;
+        if (!runStartScript(start, realmScript(), {m_dir.path(), QString::number(freePort())}, m_error))
+            continue;
+        const qint64 pid = testenv::readAll(m_dir.filePath(QStringLiteral("krb5kdc.pid"))).trimmed().toLongLong();
+        if (pid <= 0) {
+            m_error = QStringLiteral("krb5kdc wrote no pid file");
+            continue;
+        }
+        m_pid = pid;
+        m_error.clear();
+    }
+}
+
+Realm::~Realm()
+{
+    stop();
+}
+
+void Realm::stop()
+{
+    if (m_pid > 0)
+        stopProcess(m_pid);
+    m_pid = 0;
+}
+
+QString Realm::kinit(const QString& path, const QString& lifetime, QString* error) const
+{
+    QProcess kinit;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KRB5_CONFIG"), krb5Config());
+    kinit.setProcessEnvironment(environment);
+    kinit.setProcessChannelMode(QProcess::MergedChannels);
+    const QString name = QStringLiteral("FILE:") + path;
+    QStringList arguments{QStringLiteral("-c"), name, QStringLiteral("-k"), QStringLiteral("-t"),
+                          m_dir.filePath(QStringLiteral("user.keytab"))};
+    if (!lifetime.isEmpty())
+        arguments << QStringLiteral("-l") << lifetime;
+    kinit.start(QStringLiteral("kinit"), arguments << KerberosPrincipal);
+    if (!kinit.waitForFinished(30000) || kinit.exitStatus() != QProcess::NormalExit || kinit.exitCode() != 0) {
+        if (error)
+            *error = QStringLiteral("kinit failed: ") + QString::fromUtf8(kinit.readAll()) + kinit.errorString();
+        return {};
+    }
+    return name;
+}
+
+Slapd::Slapd(const QStringList& extraLdif, const Realm* realm)
 {
     if (!m_dir.isValid()) {
         m_error = QStringLiteral("cannot create a temporary folder");
@@ -120,19 +210,15 @@ Slapd::Slapd(const QStringList& extraLdif)
     for (int attempt = 0; attempt < 5 && !running(); ++attempt) {
         m_port = freePort();
         QProcess start;
-        start.setProcessChannelMode(QProcess::SeparateChannels);
-        start.start(startScript(), QStringList{m_dir.path(), QString::number(m_port)} + extraLdif);
-        if (!start.waitForFinished(60000)) {
-            start.kill();
-            start.waitForFinished();
-            m_error = QStringLiteral("start-slapd did not finish");
-            continue;
+        if (realm) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("VELMARO_SLAPD_REALM"), realm->dir());
+            start.setProcessEnvironment(environment);
         }
+        if (!runStartScript(start, startScript(), QStringList{m_dir.path(), QString::number(m_port)} + extraLdif,
+                            m_error))
+            continue;
         const QString out = QString::fromUtf8(start.readAllStandardOutput()).trimmed();
-        if (start.exitStatus() != QProcess::NormalExit || start.exitCode() != 0) {
-            m_error = QStringLiteral("start-slapd failed: ") + QString::fromUtf8(start.readAllStandardError());
-            continue;
-        }
         const qint64 pid = testenv::readAll(m_dir.path() + QStringLiteral("/slapd.pid")).trimmed().toLongLong();
         if (pid <= 0) {
             m_error = QStringLiteral("slapd wrote no pid file");
@@ -200,12 +286,7 @@ void Slapd::stop()
     if (m_pid <= 0)
         return;
     thaw(); // a stopped process would not act on TERM
-    signal(m_pid, QStringLiteral("TERM"));
-    QDeadlineTimer deadline(10000);
-    while (!processGone(m_pid) && !deadline.hasExpired())
-        QThread::msleep(20);
-    if (!processGone(m_pid))
-        signal(m_pid, QStringLiteral("KILL"));
+    stopProcess(m_pid);
     m_pid = 0;
 }
 
@@ -226,15 +307,25 @@ QString writeCredentialCache(const QString& path, const QString& principal, QStr
 void Environment::SetUp()
 {
     s_instance = this;
-    m_slapd = std::make_unique<Slapd>();
+    if (m_mode == Mode::Kerberos) {
+        m_realm = std::make_unique<Realm>();
+        ASSERT_TRUE(m_realm->running()) << m_realm->error().toStdString();
+    }
+    m_slapd = std::make_unique<Slapd>(QStringList{}, m_realm.get());
     ASSERT_TRUE(m_slapd->running()) << m_slapd->error().toStdString();
     m_ccacheDir = std::make_unique<QTemporaryDir>();
     ASSERT_TRUE(m_ccacheDir->isValid());
     QString error;
-    const QString cache = writeCredentialCache(m_ccacheDir->filePath(QStringLiteral("cc")), Principal, &error);
+    const QString path = m_ccacheDir->filePath(QStringLiteral("cc"));
+    const QString cache = m_realm ? m_realm->kinit(path, {}, &error) : writeCredentialCache(path, Principal, &error);
     ASSERT_FALSE(cache.isEmpty()) << error.toStdString();
     qputenv("LDAPURI", m_slapd->uri().toUtf8());
     qputenv("KRB5CCNAME", cache.toUtf8());
+    if (m_realm) {
+        qputenv("KRB5_CONFIG", m_realm->krb5Config().toUtf8());
+        // libldap reads this once, at its first use: the service is named by the URI's host.
+        qputenv("LDAPSASL_NOCANON", "on");
+    }
 }
 
 void Environment::TearDown()
@@ -243,6 +334,11 @@ void Environment::TearDown()
     m_ccacheDir.reset();
     qunsetenv("LDAPURI");
     qunsetenv("KRB5CCNAME");
+    if (m_realm) {
+        m_realm.reset();
+        qunsetenv("KRB5_CONFIG");
+        qunsetenv("LDAPSASL_NOCANON");
+    }
     s_instance = nullptr;
 }
 
