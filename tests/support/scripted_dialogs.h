@@ -35,7 +35,8 @@ public:
         m_shown.append({QStringLiteral("input"), prompt});
         if (m_inputAnswers.empty())
             return std::nullopt;
-        auto answer = m_inputAnswers.front();
+        std::optional<QString> answer;
+        answer.swap(m_inputAnswers.front());
         m_inputAnswers.pop_front();
         return answer;
     }
