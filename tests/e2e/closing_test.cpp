@@ -189,9 +189,55 @@ protected:
         return false;
     }
 
+    // Moves Anna's primary mailbox to DB02 through the dialog, opened from the action menu, with the
+    // organisation locked; `whenWaiting` runs while New-MoveRequest waits for the lock (and must let
+    // it go, or the run waits for the lock's time-out). The dialog is closed afterwards. Returns the
+    // PowerShell child's process id, 0 when the run never waited.
+    pid_t moveWhileLocked(const std::function<void(TForm2&, pid_t, StateLock&)>& whenWaiting)
+    {
+        query(2, true);
+        pick(column(QStringLiteral("MailboxGuid")), Anna);
+        listedServers = serverBox();
+        moveRequestsBefore = org.state()[QStringLiteral("moveRequests")].toArray().size();
+
+        StateLock lock(org.statePath());
+        pid_t child = 0;
+        QTimer::singleShot(0, form.get(), [&] {
+            TForm2& d = *form->form2();
+            // As the move dialog tests: wait for the activation and the first refresh to be over.
+            for (int i = 0; i < 100 && !d.isActiveWindow(); ++i)
+                QTest::qWait(20);
+            do
+                QTest::qWait(20);
+            while (d.isBusy());
+            d.CBMoveArch->click();
+            const int server = d.CBDestServer->findText(Server1, Qt::MatchFixedString);
+            d.CBDestServer->setCurrentIndex(server);
+            Q_EMIT d.CBDestServer->activated(server);
+            const QList<QListWidgetItem*> db = d.LBDatabases->findItems(QStringLiteral("DB02"), Qt::MatchExactly);
+            EXPECT_EQ(db.size(), 1);
+            if (db.size() == 1) {
+                d.LBDatabases->setCurrentItem(db[0]);
+                whenWaitingIn(QStringLiteral("New-MoveRequest"), [&](pid_t pid) {
+                    child = pid;
+                    whenWaiting(d, pid, lock);
+                });
+                dialogs().answerConfirm(true);
+                d.BtnMove->click();
+            }
+            d.BtnCancelClick();
+        });
+        EXPECT_TRUE(form->PopupMenu1Popup());
+        form->M1->trigger();
+        EXPECT_FALSE(form->form2()->isVisible());
+        return child;
+    }
+
     SimOrg org;
     FormServices fs;
     std::unique_ptr<TForm1> form;
+    QStringList listedServers;
+    qsizetype moveRequestsBefore = 0;
 };
 
 // The main window closed while a dismount waits inside PowerShell: the handler returns, the child is
@@ -229,56 +275,20 @@ TEST_F(Closing, TheMainWindowClosedDuringAnActionEndsPowerShellAndSavesTheLists)
     EXPECT_TRUE(mounted(QStringLiteral("DB01"))) << "the dismount never happened";
 }
 
-// While the move dialog submits, neither its close box nor an application-wide close (what the end of
-// the desktop session does) ends the showing or the main window: the dialog refuses to close in the
-// middle of a run, and the modal dialog's refusal stops the main window's close too. The move runs to
+// While the move dialog submits, neither its close box nor QApplication::closeAllWindows (which asks
+// the modal dialog first) ends the showing or the main window: the dialog refuses to close in the
+// middle of a run, and its refusal stops the close of the other windows too. The move runs to
 // its end and is reported; closing afterwards goes through and stores the lists.
 TEST_F(Closing, ClosesDuringAMoveAreRefusedUntilTheMoveEnds)
 {
-    query(2, true);
-    pick(column(QStringLiteral("MailboxGuid")), Anna);
-    const QStringList servers = serverBox();
-
-    StateLock lock(org.statePath());
-    pid_t child = 0;
     bool dialogClosed = true, childRanOn = false, bothShown = false;
-    bool ran = false;
-    QTimer::singleShot(0, form.get(), [&] {
-        TForm2& d = *form->form2();
-        for (int i = 0; i < 100 && !d.isActiveWindow(); ++i)
-            QTest::qWait(20);
-        do
-            QTest::qWait(20);
-        while (d.isBusy());
-        d.CBMoveArch->click();
-        const int server = d.CBDestServer->findText(Server1, Qt::MatchFixedString);
-        d.CBDestServer->setCurrentIndex(server);
-        Q_EMIT d.CBDestServer->activated(server);
-        const QList<QListWidgetItem*> db = d.LBDatabases->findItems(QStringLiteral("DB02"), Qt::MatchExactly);
-        EXPECT_EQ(db.size(), 1);
-        if (db.size() != 1) {
-            d.BtnCancelClick();
-            return;
-        }
-        d.LBDatabases->setCurrentItem(db[0]);
-
-        whenWaitingIn(QStringLiteral("New-MoveRequest"), [&](pid_t pid) {
-            child = pid;
-            dialogClosed = d.close();
-            QApplication::closeAllWindows();
-            bothShown = d.isVisible() && form->isVisible();
-            childRanOn = processExists(pid);
-            lock.release();
-        });
-        dialogs().answerConfirm(true);
-        d.BtnMove->click();
-        ran = true;
-        d.BtnCancelClick();
+    const pid_t child = moveWhileLocked([&](TForm2& d, pid_t pid, StateLock& lock) {
+        dialogClosed = d.close();
+        QApplication::closeAllWindows();
+        bothShown = d.isVisible() && form->isVisible();
+        childRanOn = processExists(pid);
+        lock.release();
     });
-    ASSERT_TRUE(form->PopupMenu1Popup());
-    form->M1->trigger();
-
-    ASSERT_TRUE(ran);
     ASSERT_GT(child, 0) << "the move ended before the closes";
     EXPECT_FALSE(dialogClosed);
     EXPECT_TRUE(bothShown);
@@ -286,12 +296,36 @@ TEST_F(Closing, ClosesDuringAMoveAreRefusedUntilTheMoveEnds)
     EXPECT_EQ(org.calls(QStringLiteral("New-MoveRequest")).size(), 1);
     EXPECT_EQ(dialogs().texts(QStringLiteral("information")), QStringList({Completed}))
         << form->form2()->Memo1->toPlainText().toStdString();
-    EXPECT_FALSE(form->form2()->isVisible());
     EXPECT_FALSE(processExists(child));
     EXPECT_TRUE(leftInTmp().isEmpty()) << leftInTmp().join(u' ').toStdString();
 
     EXPECT_TRUE(form->close());
-    expectListsSaved(servers);
+    expectListsSaved(listedServers);
+}
+
+// The user cannot reach the main window while the modal dialog is up (Qt passes no close from the
+// window system to a window a modal one blocks), but a close from code still ends the run under way,
+// the move's too: the main window goes, its PowerShell is ended before the move request is made, the
+// folder removed and the lists stored. The dialog reports the stopped run and stays until it is closed.
+TEST_F(Closing, TheMainWindowClosedByCodeDuringAMoveEndsTheMove)
+{
+    bool closed = false, dialogShown = false;
+    const pid_t child = moveWhileLocked([&](TForm2& d, pid_t, StateLock& lock) {
+        closed = form->close();
+        dialogShown = d.isVisible();
+        lock.release();
+    });
+    ASSERT_GT(child, 0) << "the move ended before the close";
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(dialogShown);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(processExists(child)) << "PowerShell " << child << " still runs";
+    EXPECT_TRUE(leftInTmp().isEmpty()) << leftInTmp().join(u' ').toStdString();
+    expectListsSaved(listedServers);
+    EXPECT_TRUE(dialogs().texts(QStringLiteral("information")).isEmpty()) << "no success";
+    EXPECT_EQ(dialogs().texts(QStringLiteral("warning")), QStringList({EndedWithErrors}));
+    EXPECT_EQ(org.state()[QStringLiteral("moveRequests")].toArray().size(), moveRequestsBefore)
+        << "no move request was made";
 }
 
 } // namespace
