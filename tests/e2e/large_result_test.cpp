@@ -2,7 +2,7 @@
 // PowerShell puts a generated Export-Csv file in the run's folder as results.csv, and Execute loads
 // it into the grid. Every cell of the store is found through a 32-bit offset into its column's text,
 // so a column of more than 2 GiB crosses the signed limit and one of more than 4 GiB cannot be held.
-// Heavy (gigabytes on disk and in memory): labelled "large" as well, and left out of the sanitizer run.
+// Heavy (gigabytes on disk and in memory): labelled "large" as well.
 #include "fake_powershell.h"
 #include "form_services.h"
 #include "results_grid.h"
