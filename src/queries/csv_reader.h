@@ -29,7 +29,7 @@ Encoding detectEncoding(const QByteArray& bytes);
 // records are padded with empty cells and a record longer than the header widens the table (the
 // new columns have empty headers). The encoding comes from the byte-order mark (UTF-8, UTF-16 LE
 // or BE), else the locale's; bytes that are not valid UTF-8 are kept and shown as U+FFFD.
-// Throws ReadError for a column of more than 4 GiB of text or more than INT_MAX - 1 rows.
+// Throws ReadError for a column of more than 4 GiB of text, or for as many records as an int counts.
 CellStore parse(QByteArray bytes);
 
 // The same for UTF-8 text that arrives in pieces, as readFile feeds it; a field or record may be

@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <sys/resource.h>
 
 namespace {
