@@ -79,6 +79,8 @@ void TForm1::BtnStartClick()
         const runs::Outcome outcome = runs().run(request);
         if (outcome.status == runs::Outcome::Status::Failed) {
             failed = true;
+            // The box sends the user to the log, so the reason is written there.
+            appendLog(outcome.error);
             dialogs().error(QStringLiteral("There was an error while executing the query!\nPlease, see the powershell "
                                            "log for more information."));
         }

@@ -188,7 +188,8 @@ public:
         if (column >= int(m_store.m_columns.size()))
             addColumns(column + 1);
     }
-    // Returns false when the column's arena is full (4 GiB); the bytes are then dropped.
+    // Returns false when the column's arena is full (4 GiB); the bytes are then dropped, and the
+    // reader refuses the whole text.
     bool append(int column, const char* data, size_t size)
     {
         PodArray<char>& bytes = m_store.m_columns[size_t(column)].bytes;

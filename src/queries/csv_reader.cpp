@@ -60,7 +60,7 @@ public:
     void feed(const char* d, size_t n)
     {
         size_t i = 0;
-        while (i < n) {
+        while (i < n && !m_tooLarge) {
             switch (m_state) {
             case State::AfterCR:
                 m_state = State::FieldStart;
@@ -129,8 +129,11 @@ public:
     }
 
     // The end of the text closes an open field and record; an unterminated quote keeps what it held.
+    // Throws ReadError when the text is more than the store can hold.
     CellStore finish()
     {
+        if (m_tooLarge)
+            throw ReadError(m_tooLarge);
         if (m_state == State::Unquoted || m_state == State::Quoted || m_state == State::QuoteInQuoted) {
             closeField();
             endRecord();
@@ -144,21 +147,28 @@ public:
     }
 
     CellStore::Builder& builder() { return m_builder; }
+    // The store cannot hold the text: nothing more is taken, and finish() says why.
+    bool tooLarge() const { return m_tooLarge != nullptr; }
 
 private:
     enum class State { FieldStart, Unquoted, Quoted, QuoteInQuoted, AfterCR };
 
     void openField() { m_builder.beginField(m_column); }
+    // A cell is found through a 32-bit offset into its column's text, so a column's text ends at
+    // 4 GiB; and the grid counts rows in an int. Past either limit the rows would be cut or wrong, so
+    // the whole result is refused instead.
     void append(const char* data, size_t size)
     {
-        if (size > 0)
-            m_builder.append(m_column, data, size);
+        if (size > 0 && !m_builder.append(m_column, data, size))
+            m_tooLarge = "The result is too large to load: a column holds more than 4 GiB of text.";
     }
     void closeField() { m_builder.endField(m_column); }
     void endRecord()
     {
         m_builder.endRecord(m_column + 1);
         m_column = 0;
+        if (m_builder.records() == std::numeric_limits<int>::max())
+            m_tooLarge = "The result is too large to load: it has more rows than the grid can show.";
     }
     // d[i] is ',', '\n' or '\r' after an open field; returns the next position.
     size_t delimiter(char c, size_t i)
@@ -177,6 +187,7 @@ private:
     CellStore::Builder m_builder;
     State m_state = State::FieldStart;
     int m_column = 0;
+    const char* m_tooLarge = nullptr;
 };
 
 } // namespace
@@ -256,7 +267,7 @@ CellStore readFile(const QString& path)
     qint64 consumed = 0;
     qsizetype begin = encoding == Encoding::Utf8Bom ? 3 : 0;
     bool reserved = false;
-    while (got > 0) {
+    while (got > 0 && !parser.tooLarge()) {
         parser.feed(chunk.constData() + begin, size_t(got - begin));
         consumed += got;
         begin = 0;

@@ -11,7 +11,7 @@
 
 namespace csv {
 
-// The result file could not be opened or read.
+// The result file could not be opened or read, or holds more than the store can hold.
 class ReadError final : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -29,14 +29,15 @@ Encoding detectEncoding(const QByteArray& bytes);
 // records are padded with empty cells and a record longer than the header widens the table (the
 // new columns have empty headers). The encoding comes from the byte-order mark (UTF-8, UTF-16 LE
 // or BE), else the locale's; bytes that are not valid UTF-8 are kept and shown as U+FFFD.
+// Throws ReadError for a column of more than 4 GiB of text, or for as many records as an int counts.
 CellStore parse(QByteArray bytes);
 
 // The same for UTF-8 text that arrives in pieces, as readFile feeds it; a field or record may be
 // split anywhere between two pieces.
 CellStore parsePieces(const std::vector<std::string_view>& pieces);
 
-// Reads and parses a file in chunks; throws ReadError when it cannot be opened or read. A column
-// holds at most 4 GiB of text; what lies beyond is dropped.
+// Reads and parses a file in chunks; throws ReadError when it cannot be opened or read, or when it
+// is too large for the store (as parse), after reading no further than that.
 CellStore readFile(const QString& path);
 
 } // namespace csv

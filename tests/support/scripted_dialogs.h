@@ -35,11 +35,10 @@ public:
         m_shown.append({QStringLiteral("input"), prompt});
         if (m_inputAnswers.empty())
             return std::nullopt;
-        const std::optional<QString> answer = std::move(m_inputAnswers.front());
+        std::optional<QString> answer;
+        answer.swap(m_inputAnswers.front());
         m_inputAnswers.pop_front();
-        if (!answer)
-            return std::nullopt;
-        return *answer;
+        return answer;
     }
 
     void answerConfirm(bool ok) { m_confirmAnswers.push_back(ok); }
