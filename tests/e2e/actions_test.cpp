@@ -1,10 +1,6 @@
 // Bulk actions end to end: a query fills the grid from the simulated organisation, rows are picked
 // as a user picks them, the action menu decides, and the journal shows what Exchange received.
-#include "form_services.h"
-#include "results_grid.h"
-#include "results_model.h"
-#include "sim_org.h"
-#include "tform1.h"
+#include "sim_window_test.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -23,57 +19,8 @@
 
 namespace {
 
-const QString Server = QStringLiteral("EXSRV01.corp.example.com");
-
-class Actions : public ::testing::Test {
+class Actions : public SimWindowTest {
 protected:
-    void SetUp() override
-    {
-        // The directory is not what these tests are about: the server list comes from a stand-in.
-        fs.useFixtureServers();
-        form = std::make_unique<TForm1>(fs.services());
-        form->show();
-        ASSERT_EQ(form->ComboBox1->currentText(), Server);
-    }
-
-    void query(int kind, bool allServers = false)
-    {
-        form->ComboBox2->setCurrentIndex(kind);
-        form->ComboBox2Select();
-        form->CBAllServers->setChecked(allServers);
-        form->BtnStartClick();
-        ASSERT_GT(grid().dataRowCount(), 0) << form->Memo1->toPlainText().toStdString();
-        org.clearJournal();
-        dialogs().clear();
-    }
-
-    ResultsGrid& grid() { return *form->AdvStringGrid1; }
-    ScriptedDialogs& dialogs() { return fs.dialogs; }
-
-    int rowWhere(int column, const QString& value)
-    {
-        for (int r = 0; r < grid().dataRowCount(); ++r)
-            if (grid().cellText(r, column) == value)
-                return r;
-        ADD_FAILURE() << "no row with " << value.toStdString();
-        return -1;
-    }
-
-    // Clicks the rows as a user does: the first alone, the others with Ctrl; the last is current.
-    void pick(const QList<int>& sourceRows)
-    {
-        bool first = true;
-        for (int source : sourceRows) {
-            const int display = grid().resultsModel()->displayRow(source);
-            const QModelIndex index = grid().resultsModel()->index(display, 0);
-            grid().scrollTo(index);
-            QTest::mouseClick(grid().viewport(), Qt::LeftButton, first ? Qt::NoModifier : Qt::ControlModifier,
-                              grid().visualRect(index).center());
-            first = false;
-        }
-        ASSERT_EQ(grid().selectedRowCount(), sourceRows.size());
-    }
-
     // Opens the menu as a right click does and chooses the item.
     void choose(QAction* item)
     {
@@ -97,10 +44,6 @@ protected:
         EXPECT_TRUE(QDir(org.tmpPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
             << "the run's folder and commands3.ps1 are gone";
     }
-
-    SimOrg org;
-    FormServices fs;
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(Actions, DismountTwoDatabasesThenMountThemAgain)

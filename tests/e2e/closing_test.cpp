@@ -2,12 +2,8 @@
 // the organisation's change lock, as another console's run would, so the run reaches its first
 // Exchange change and waits there: it is certainly under way when the close comes, and cannot end
 // by itself before it.
-#include "form_services.h"
-#include "results_grid.h"
-#include "results_model.h"
-#include "sim_org.h"
+#include "sim_window_test.h"
 #include "test_env.h"
-#include "tform1.h"
 #include "tform2.h"
 
 #include <QAction>
@@ -93,54 +89,14 @@ bool processExists(pid_t pid)
     return ::kill(pid, 0) == 0 || errno != ESRCH;
 }
 
-class Closing : public ::testing::Test {
+class Closing : public SimWindowTest {
 protected:
     void SetUp() override
     {
-        fs.useFixtureServers();
-        form = std::make_unique<TForm1>(fs.services());
-        form->show();
-        ASSERT_EQ(form->ComboBox1->currentText(), Server1);
+        SimWindowTest::SetUp();
         // Two OUs, so the close writes the OU file; the queries stay on the whole domain.
         form->CBOU->addItems(Ous);
         form->CBOU->setEditText(QString());
-    }
-
-    void query(int kind, bool allServers)
-    {
-        form->ComboBox2->setCurrentIndex(kind);
-        form->ComboBox2Select();
-        form->CBAllServers->setChecked(allServers);
-        form->BtnStartClick();
-        ASSERT_GT(grid().dataRowCount(), 0) << form->Memo1->toPlainText().toStdString();
-        org.clearJournal();
-        dialogs().clear();
-    }
-
-    ResultsGrid& grid() { return *form->AdvStringGrid1; }
-    ScriptedDialogs& dialogs() { return fs.dialogs; }
-
-    int column(const QString& header)
-    {
-        for (int c = 0; c < grid().columnCount(); ++c)
-            if (grid().headerText(c) == header)
-                return c;
-        ADD_FAILURE() << "no column " << header.toStdString();
-        return 0;
-    }
-
-    void pick(int column, const QString& value)
-    {
-        for (int r = 0; r < grid().dataRowCount(); ++r) {
-            if (grid().cellText(r, column) != value)
-                continue;
-            const QModelIndex index = grid().resultsModel()->index(grid().resultsModel()->displayRow(r), 0);
-            grid().scrollTo(index);
-            QTest::mouseClick(grid().viewport(), Qt::LeftButton, Qt::NoModifier, grid().visualRect(index).center());
-            ASSERT_EQ(grid().selectedRowCount(), 1);
-            return;
-        }
-        FAIL() << "no row with " << value.toStdString();
     }
 
     // Calls `then` with the PowerShell child's process id from the event loop the run keeps turning,
@@ -196,7 +152,7 @@ protected:
     pid_t moveWhileLocked(const std::function<void(TForm2&, pid_t, StateLock&)>& whenWaiting)
     {
         query(2, true);
-        pick(column(QStringLiteral("MailboxGuid")), Anna);
+        pick({rowWhere(column(QStringLiteral("MailboxGuid")), Anna)});
         listedServers = serverBox();
         moveRequestsBefore = org.state()[QStringLiteral("moveRequests")].toArray().size();
 
@@ -233,9 +189,6 @@ protected:
         return child;
     }
 
-    SimOrg org;
-    FormServices fs;
-    std::unique_ptr<TForm1> form;
     QStringList listedServers;
     qsizetype moveRequestsBefore = 0;
 };
@@ -245,7 +198,7 @@ protected:
 TEST_F(Closing, TheMainWindowClosedDuringAnActionEndsPowerShellAndSavesTheLists)
 {
     query(0, false);
-    pick(0, QStringLiteral("DB01"));
+    pick({rowWhere(0, QStringLiteral("DB01"))});
     ASSERT_TRUE(form->PopupMenu1Popup());
     ASSERT_EQ(form->M2->text(), QStringLiteral("Dismount database"));
     const QStringList servers = serverBox();

@@ -3,13 +3,10 @@
 // EXCHANGE_SIM_FAULT strikes inside that run (PowerShell killed half-way, 50 MB of output, a run
 // that says nothing, a result file cut short or not UTF-8). The window must keep what it can and
 // claim nothing it does not have.
-#include "form_services.h"
 #include "outcome.h"
 #include "query_catalogue.h"
-#include "results_grid.h"
-#include "results_model.h"
-#include "sim_org.h"
-#include "tform1.h"
+#include "sim_window_test.h"
+#include "test_env.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -32,31 +29,18 @@ const QString PleaseWait = QStringLiteral("Please wait. Running the powershell s
 
 using Cells = QList<QStringList>;
 
-class Faults : public ::testing::Test {
+class Faults : public SimWindowTest {
 protected:
-    void SetUp() override
-    {
-        fs.useFixtureServers();
-        form = std::make_unique<TForm1>(fs.services());
-        form->show();
-        ASSERT_EQ(form->ComboBox1->currentText(), Server);
-    }
-
     // Chooses the query kind and presses Execute, with the fault (if any) in the environment the
-    // console hands to PowerShell.
+    // console hands to PowerShell. Unlike the plain query, rows need not come.
     void query(int kind, const QString& fault = {}, bool allServers = false)
     {
         const testenv::ScopedEnv env("EXCHANGE_SIM_FAULT",
                                      fault.isEmpty() ? std::nullopt : std::optional<QString>(fault));
         dialogs().clear();
-        form->ComboBox2->setCurrentIndex(kind);
-        form->ComboBox2Select();
-        form->CBAllServers->setChecked(allServers);
-        form->BtnStartClick();
+        execute(kind, allServers);
     }
 
-    ResultsGrid& grid() { return *form->AdvStringGrid1; }
-    ScriptedDialogs& dialogs() { return fs.dialogs; }
     QString log() const { return form->Memo1->toPlainText(); }
 
     Cells cells()
@@ -71,29 +55,6 @@ protected:
         return out;
     }
 
-    int rowWhere(int column, const QString& value)
-    {
-        for (int r = 0; r < grid().dataRowCount(); ++r)
-            if (grid().cellText(r, column) == value)
-                return r;
-        ADD_FAILURE() << "no row with " << value.toStdString();
-        return -1;
-    }
-
-    // Clicks the rows as a user does: the first alone, the others with Ctrl.
-    void pick(const QList<int>& sourceRows)
-    {
-        bool first = true;
-        for (int source : sourceRows) {
-            const QModelIndex index = grid().resultsModel()->index(grid().resultsModel()->displayRow(source), 0);
-            grid().scrollTo(index);
-            QTest::mouseClick(grid().viewport(), Qt::LeftButton, first ? Qt::NoModifier : Qt::ControlModifier,
-                              grid().visualRect(index).center());
-            first = false;
-        }
-        ASSERT_EQ(grid().selectedRowCount(), sourceRows.size());
-    }
-
     // The run's window is back to idle and its folder gone.
     void expectRestored()
     {
@@ -102,10 +63,6 @@ protected:
         EXPECT_TRUE(QDir(org.tmpPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
             << QDir(org.tmpPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u' ').toStdString();
     }
-
-    SimOrg org;
-    FormServices fs;
-    std::unique_ptr<TForm1> form;
 };
 
 // Import-PSSession prints the imported temporary module ("tmp_...") before any Exchange cmdlet runs:

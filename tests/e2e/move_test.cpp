@@ -1,11 +1,7 @@
 // The move dialog end to end: a "User Mailboxes" query fills the grid from the simulated
 // organisation, rows are picked as a user picks them, the action menu opens the real dialog
 // modally, and the journal shows which move requests Exchange received.
-#include "form_services.h"
-#include "results_grid.h"
-#include "results_model.h"
-#include "sim_org.h"
-#include "tform1.h"
+#include "sim_window_test.h"
 #include "tform2.h"
 
 #include "print_qstring.h"
@@ -47,65 +43,19 @@ const QString Dmitriy = QStringLiteral("c8b421f7-daf2-5dc0-b7ec-db48dfe9bb93"); 
 const QString Robert = QStringLiteral("1f24a6a4-ae3e-5cb9-aa62-270b2cf66e92");  // DB03, archive DB01
 const QString Hans = QStringLiteral("5a265d72-4111-57be-8dde-ca5b694c65bf");    // has a move request
 
-class Move : public ::testing::Test {
+class Move : public SimWindowTest {
 protected:
-    void SetUp() override
-    {
-        fs.useFixtureServers();
-        form = std::make_unique<TForm1>(fs.services());
-        form->show();
-        ASSERT_EQ(form->ComboBox1->currentText(), Server1);
-    }
-
-    void query(int kind, bool allServers)
-    {
-        form->ComboBox2->setCurrentIndex(kind);
-        form->ComboBox2Select();
-        form->CBAllServers->setChecked(allServers);
-        form->BtnStartClick();
-        ASSERT_GT(grid().dataRowCount(), 0) << form->Memo1->toPlainText().toStdString();
-        org.clearJournal();
-        dialogs().clear();
-    }
     void queryMailboxes() { query(2, true); }
 
-    ResultsGrid& grid() { return *form->AdvStringGrid1; }
-    ScriptedDialogs& dialogs() { return fs.dialogs; }
     TForm2& dialog() { return *form->form2(); }
 
-    int column(const QString& header)
-    {
-        for (int c = 0; c < grid().columnCount(); ++c)
-            if (grid().headerText(c) == header)
-                return c;
-        ADD_FAILURE() << "no column " << header.toStdString();
-        return 0;
-    }
-
-    // The primary mailbox's row (not its archive's).
-    int rowOf(const QString& guid)
-    {
-        const int guidColumn = column(QStringLiteral("MailboxGuid"));
-        for (int r = 0; r < grid().dataRowCount(); ++r)
-            if (grid().cellText(r, guidColumn) == guid)
-                return r;
-        ADD_FAILURE() << "no row for " << guid.toStdString();
-        return 0;
-    }
-
-    // Clicks the rows as a user does: the first alone, the others with Ctrl.
+    // The primary mailboxes' rows (not their archives'), clicked as a user clicks them.
     void pick(const QStringList& guids)
     {
-        bool first = true;
-        for (const QString& guid : guids) {
-            const int display = grid().resultsModel()->displayRow(rowOf(guid));
-            const QModelIndex index = grid().resultsModel()->index(display, 0);
-            grid().scrollTo(index);
-            QTest::mouseClick(grid().viewport(), Qt::LeftButton, first ? Qt::NoModifier : Qt::ControlModifier,
-                              grid().visualRect(index).center());
-            first = false;
-        }
-        ASSERT_EQ(grid().selectedRowCount(), guids.size());
+        QList<int> rows;
+        for (const QString& guid : guids)
+            rows << rowWhere(column(QStringLiteral("MailboxGuid")), guid);
+        SimWindowTest::pick(rows);
     }
 
     // Opens the dialog through the action menu, modally as the user gets it, runs the steps while it
@@ -177,10 +127,6 @@ protected:
             out << call.toObject()[QStringLiteral("cmdlet")].toString();
         return out;
     }
-
-    SimOrg org;
-    FormServices fs;
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(Move, PrimaryOnlyForThreeMailboxesToOneDatabase)

@@ -1,12 +1,8 @@
 // PowerShell without a WSMan client (pwsh 7.4 and later on Linux), end to end: the simulated
 // organisation's New-PSSession fails as such a pwsh does, and every kind of run tells the
 // administrator why once, instead of leaving an empty grid or the generic failure message.
-#include "form_services.h"
 #include "no_wsman.h"
-#include "results_grid.h"
-#include "results_model.h"
-#include "sim_org.h"
-#include "tform1.h"
+#include "sim_window_test.h"
 #include "tform2.h"
 
 #include <QAction>
@@ -30,50 +26,8 @@ const QString Server = QStringLiteral("EXSRV01.corp.example.com");
 // The engine wraps its error text at the window width; this part stays on one line.
 const QString EngineText = QStringLiteral("This parameter set requires WSMan");
 
-class NoWsman : public ::testing::Test {
+class NoWsman : public SimWindowTest {
 protected:
-    void SetUp() override
-    {
-        fs.useFixtureServers();
-        form = std::make_unique<TForm1>(fs.services());
-        form->show();
-        ASSERT_EQ(form->ComboBox1->currentText(), Server);
-    }
-
-    void runQuery(int kind, bool allServers)
-    {
-        form->ComboBox2->setCurrentIndex(kind);
-        form->ComboBox2Select();
-        form->CBAllServers->setChecked(allServers);
-        form->BtnStartClick();
-    }
-
-    // Fills the grid with a working PowerShell, so an action has rows to work on.
-    void query(int kind, bool allServers)
-    {
-        runQuery(kind, allServers);
-        ASSERT_GT(grid().dataRowCount(), 0) << form->Memo1->toPlainText().toStdString();
-        org.clearJournal();
-        dialogs().clear();
-    }
-
-    void pickRow(int sourceRow)
-    {
-        const QModelIndex index = grid().resultsModel()->index(grid().resultsModel()->displayRow(sourceRow), 0);
-        grid().scrollTo(index);
-        QTest::mouseClick(grid().viewport(), Qt::LeftButton, Qt::NoModifier, grid().visualRect(index).center());
-        ASSERT_EQ(grid().selectedRowCount(), 1);
-    }
-
-    int rowWhere(int column, const QString& value)
-    {
-        for (int r = 0; r < grid().dataRowCount(); ++r)
-            if (grid().cellText(r, column) == value)
-                return r;
-        ADD_FAILURE() << "no row with " << value.toStdString();
-        return 0;
-    }
-
     QStringList exchangeCmdlets()
     {
         QStringList out;
@@ -86,19 +40,12 @@ protected:
     }
 
     bool tmpIsEmpty() { return QDir(org.tmpPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty(); }
-
-    ResultsGrid& grid() { return *form->AdvStringGrid1; }
-    ScriptedDialogs& dialogs() { return fs.dialogs; }
-
-    SimOrg org;
-    FormServices fs;
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(NoWsman, QueryEndsWithAnEmptyGridAndTheMessage)
 {
     testenv::ScopedEnv noWsman("EXCHANGE_SIM_NO_WSMAN", QStringLiteral("1"));
-    runQuery(2, true);
+    execute(2, true);
 
     EXPECT_EQ(grid().dataRowCount(), 0);
     EXPECT_EQ(form->Records_found->text(), QStringLiteral("Items count: 0"));
@@ -113,14 +60,14 @@ TEST_F(NoWsman, QueryEndsWithAnEmptyGridAndTheMessage)
 
     // Each run tells it again; one that works afterwards shows nothing.
     dialogs().clear();
-    runQuery(0, false);
+    execute(0, false);
     EXPECT_EQ(dialogs().texts(QStringLiteral("warning")), QStringList({runs::noWsmanClientMessage()}));
 }
 
 TEST_F(NoWsman, ActionShowsTheMessageInsteadOfTheGenericWarning)
 {
     query(0, false);
-    pickRow(rowWhere(0, QStringLiteral("DB01")));
+    pick({rowWhere(0, QStringLiteral("DB01"))});
     ASSERT_TRUE(form->PopupMenu1Popup());
     ASSERT_EQ(form->M2->text(), QStringLiteral("Dismount database"));
     {
@@ -156,7 +103,7 @@ TEST_F(NoWsman, MoveDialogRefreshAndMoveShowTheMessage)
         return -1;
     }();
     ASSERT_GE(guidColumn, 0);
-    pickRow(0);
+    pick({0});
 
     bool ran = false;
     QTimer::singleShot(0, form.get(), [&] {
