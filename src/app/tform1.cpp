@@ -67,15 +67,10 @@ TForm1::TForm1(const Services& services, QWidget* parent) : QMainWindow(parent),
     connectDirectoryHandlers();
     FormCreate();
     // The move dialog lives, hidden, for the whole run. It reads the server box when it needs it.
-    m_form2 = new TForm2(MoveDialogServices{m_services.dialogs, m_services.runs,
-                                            [this] {
-                                                QStringList items;
-                                                for (int i = 0; i < ComboBox1->count(); ++i)
-                                                    items << ComboBox1->itemText(i);
-                                                return items;
-                                            },
-                                            [this] { return ComboBox1->currentText(); }},
-                         this);
+    m_form2 =
+        new TForm2(MoveDialogServices{m_services.dialogs, m_services.runs, [this] { return itemTexts(ComboBox1); },
+                                      [this] { return ComboBox1->currentText(); }},
+                   this);
 }
 
 TForm1::~TForm1() = default;
@@ -363,19 +358,14 @@ void TForm1::closeEvent(QCloseEvent* event)
     m_services.runs.abort();
 
     // Only the list is stored, not the box's text. A store that cannot be written is passed over.
-    QStringList servers;
-    for (int i = 0; i < ComboBox1->count(); ++i)
-        servers << ComboBox1->itemText(i);
-    ServerList = remembered::joinServerList(servers);
+    ServerList = remembered::joinServerList(itemTexts(ComboBox1));
     if (m_services.settings)
         if (const std::unique_ptr<QSettings> settings = m_services.settings())
             remembered::writeServerList(*settings, ServerList);
 
     // One OU or none leaves an existing file as it is and creates none.
     if (CBOU->count() >= 2) {
-        QStringList ous;
-        for (int i = 0; i < CBOU->count(); ++i)
-            ous << CBOU->itemText(i);
+        const QStringList ous = itemTexts(CBOU);
         const QString path = !m_ouListPath.isEmpty()
                                  ? m_ouListPath
                                  : QDir(m_services.ouListFolder).filePath(QLatin1String(remembered::OuListFileName));
@@ -407,6 +397,15 @@ bool TForm1::ComboBox1KeyPress(const QKeyEvent* key)
     // the list still work.
     return !key->text().isEmpty() || key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut) ||
            key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace;
+}
+
+QStringList TForm1::itemTexts(const QComboBox* box)
+{
+    QStringList items;
+    items.reserve(box->count());
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
 }
 
 void TForm1::sLabel4Click()

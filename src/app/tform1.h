@@ -157,6 +157,8 @@ private:
     // Adds items 0..7 of the action menu and connects them (tform1_actions.cpp).
     void buildActionItems();
     void runBulkAction(actions::BulkAction action);
+    // Every entry of the box's list, in order.
+    static QStringList itemTexts(const QComboBox* box);
 
     Services m_services;
     actions::MenuState m_menu = actions::MenuState::initial();

@@ -188,10 +188,7 @@ void TForm1::BtnOUClick()
             return;
         }
 
-        QStringList entries;
-        entries.reserve(CBOU->count());
-        for (int i = 0; i < CBOU->count(); ++i)
-            entries << CBOU->itemText(i);
+        const QStringList entries = itemTexts(CBOU);
         QCoreApplication::processEvents();
         DomainTreeFrame->setNodes(ou::treeFromEntries(entries));
         OUTreeBuilt = true;
@@ -214,10 +211,7 @@ void TForm1::DomainTreeFrameTreeView1DblClick()
     const QList<QTreeWidgetItem*> selected = DomainTreeFrame->TreeView1->selectedItems();
     const QString path = GetNodePath(selected.isEmpty() ? nullptr : selected.first(), QStringLiteral(",OU="));
 
-    QStringList entries;
-    entries.reserve(CBOU->count());
-    for (int i = 0; i < CBOU->count(); ++i)
-        entries << CBOU->itemText(i);
+    const QStringList entries = itemTexts(CBOU);
     const int chosen = ou::firstEntryStartingWith(entries, path);
     if (chosen >= 0) {
         CBOU->setCurrentIndex(chosen);

@@ -94,15 +94,7 @@ TEST_F(Queries, MailboxDatabasesWithSizesInGigabytes)
     run(0);
     const QJsonArray databases = list("databases");
     expectRows(databases.size());
-    EXPECT_EQ(
-        headers(),
-        QStringList({QStringLiteral("Identity"), QStringLiteral("ServerName"), QStringLiteral("DatabaseSize (GB)"),
-                     QStringLiteral("AvailableNewMailboxSpace (GB)"), QStringLiteral("ExchangeVersion"),
-                     QStringLiteral("WhenCreated"), QStringLiteral("EdbFilePath"),
-                     QStringLiteral("CircularLoggingEnabled"), QStringLiteral("Mounted"),
-                     QStringLiteral("MountAtStartup"), QStringLiteral("RpcClientAccessServer"),
-                     QStringLiteral("DeletedItemRetention"), QStringLiteral("LastFullBackup"),
-                     QStringLiteral("LastIncrementalBackup"), QStringLiteral("LastDifferentialBackup")}));
+    EXPECT_EQ(headers(), DatabaseColumns);
     const QStringList names = column(0);
     for (const auto& value : databases) {
         const QJsonObject db = value.toObject();

@@ -16,3 +16,20 @@ inline const QStringList MailboxColumns = {QStringLiteral("UserDisplayName"),
                                            QStringLiteral("DatabaseProhibitSendReceiveQuota"),
                                            QStringLiteral("DisconnectReason"),
                                            QStringLiteral("MailboxGuid")};
+
+// The header line of a "Mailbox Databases" query.
+inline const QStringList DatabaseColumns = {QStringLiteral("Identity"),
+                                            QStringLiteral("ServerName"),
+                                            QStringLiteral("DatabaseSize (GB)"),
+                                            QStringLiteral("AvailableNewMailboxSpace (GB)"),
+                                            QStringLiteral("ExchangeVersion"),
+                                            QStringLiteral("WhenCreated"),
+                                            QStringLiteral("EdbFilePath"),
+                                            QStringLiteral("CircularLoggingEnabled"),
+                                            QStringLiteral("Mounted"),
+                                            QStringLiteral("MountAtStartup"),
+                                            QStringLiteral("RpcClientAccessServer"),
+                                            QStringLiteral("DeletedItemRetention"),
+                                            QStringLiteral("LastFullBackup"),
+                                            QStringLiteral("LastIncrementalBackup"),
+                                            QStringLiteral("LastDifferentialBackup")};

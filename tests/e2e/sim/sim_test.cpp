@@ -285,15 +285,7 @@ TEST_F(Sim, MailboxDatabasesQueryExportsExchangesColumnsAndSizes)
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const auto rows = results();
     ASSERT_EQ(rows.size(), 7) << r.err.toStdString();
-    EXPECT_EQ(
-        rows[0],
-        QStringList({QStringLiteral("Identity"), QStringLiteral("ServerName"), QStringLiteral("DatabaseSize (GB)"),
-                     QStringLiteral("AvailableNewMailboxSpace (GB)"), QStringLiteral("ExchangeVersion"),
-                     QStringLiteral("WhenCreated"), QStringLiteral("EdbFilePath"),
-                     QStringLiteral("CircularLoggingEnabled"), QStringLiteral("Mounted"),
-                     QStringLiteral("MountAtStartup"), QStringLiteral("RpcClientAccessServer"),
-                     QStringLiteral("DeletedItemRetention"), QStringLiteral("LastFullBackup"),
-                     QStringLiteral("LastIncrementalBackup"), QStringLiteral("LastDifferentialBackup")}));
+    EXPECT_EQ(rows[0], DatabaseColumns);
     for (qsizetype i = 1; i < rows.size(); ++i) {
         const QJsonObject db = find("databases", "name", rows[i][0]);
         ASSERT_FALSE(db.isEmpty()) << rows[i][0].toStdString();

@@ -500,19 +500,8 @@ public static class Cmdlets
         string? ouKey = null;
         if (c.Has("OrganizationalUnit"))
         {
-            var text = c.Str("OrganizationalUnit")!;
-            var keys = org.ResolveOuKeys(text);
-            if (keys.Count == 0)
-            {
-                c.Error(new ManagementObjectNotFoundException($"The organizational unit \"{text}\" was not found. Please make sure you have typed it correctly."));
-                return;
-            }
-            if (keys.Count > 1)
-            {
-                c.Ambiguous(text);
-                return;
-            }
-            ouKey = keys[0];
+            ouKey = SingleOu(c, c.Str("OrganizationalUnit")!, withDomain: true);
+            if (ouKey is null) return;
         }
         DatabaseRec? db = null;
         if (c.Has("Database"))
@@ -936,24 +925,34 @@ public static class Cmdlets
 
     // ---------------------------------------------------------------- organizational units
 
+    // The key of the one OU the text names (the domain itself counts only withDomain), or null after
+    // Exchange's error for none or several.
+    private static string? SingleOu(Call c, string text, bool withDomain)
+    {
+        var org = Store.Org;
+        var keys = org.ResolveOuKeys(text).Where(k => withDomain || k != org.DomainKey).ToList();
+        if (keys.Count == 0)
+        {
+            c.Error(new ManagementObjectNotFoundException($"The organizational unit \"{text}\" was not found. Please make sure you have typed it correctly."));
+            return null;
+        }
+        if (keys.Count > 1)
+        {
+            c.Ambiguous(text);
+            return null;
+        }
+        return keys[0];
+    }
+
     private static void GetOrganizationalUnit(Call c)
     {
         var org = Store.Org;
         List<string> keys;
         if (c.Has("Identity"))
         {
-            var text = c.Str("Identity")!;
-            keys = org.ResolveOuKeys(text).Where(k => k != org.DomainKey).ToList();
-            if (keys.Count == 0)
-            {
-                c.Error(new ManagementObjectNotFoundException($"The organizational unit \"{text}\" was not found. Please make sure you have typed it correctly."));
-                return;
-            }
-            if (keys.Count > 1)
-            {
-                c.Ambiguous(text);
-                return;
-            }
+            var key = SingleOu(c, c.Str("Identity")!, withDomain: false);
+            if (key is null) return;
+            keys = new List<string> { key };
         }
         else
         {

@@ -6,6 +6,16 @@ namespace ExchangeSim;
 // with databases, archives, disconnected mailboxes, delegations and move requests in proportion.
 public static class Generator
 {
+    // A version-4 GUID from the seeded generator, so the same seed gives the same organisation.
+    private static Guid RandomGuid(Random rnd)
+    {
+        Span<byte> b = stackalloc byte[16];
+        rnd.NextBytes(b);
+        b[7] = (byte)((b[7] & 0x0F) | 0x40);
+        b[8] = (byte)((b[8] & 0x3F) | 0x80);
+        return new Guid(b);
+    }
+
     private static readonly string[] First =
     {
         "Anna", "Ben", "Chloé", "David", "Elena", "Farid", "Grace", "Hiro", "Ines", "Jakob", "Kofi", "Lena",
@@ -57,14 +67,7 @@ public static class Generator
     public static void AddLargeOu(OrgState state, int mailboxes, int moves)
     {
         var rnd = new Random(16);
-        Guid NewGuid()
-        {
-            Span<byte> b = stackalloc byte[16];
-            rnd.NextBytes(b);
-            b[7] = (byte)((b[7] & 0x0F) | 0x40);
-            b[8] = (byte)((b[8] & 0x3F) | 0x80);
-            return new Guid(b);
-        }
+        Guid NewGuid() => RandomGuid(rnd);
         state.OrganizationalUnits.Add(LargeOu);
         var mounted = state.Databases.Where(d => d.Mounted).Select(d => d.Name).ToArray();
         var now = new DateTime(2026, 11, 30, 9, 0, 0);
@@ -132,14 +135,7 @@ public static class Generator
     public static OrgState Build(int n, int dbCount, int seed)
     {
         var rnd = new Random(seed);
-        Guid NewGuid()
-        {
-            Span<byte> b = stackalloc byte[16];
-            rnd.NextBytes(b);
-            b[7] = (byte)((b[7] & 0x0F) | 0x40);
-            b[8] = (byte)((b[8] & 0x3F) | 0x80);
-            return new Guid(b);
-        }
+        Guid NewGuid() => RandomGuid(rnd);
         var now = new DateTime(2026, 11, 30, 9, 0, 0);
         var state = new OrgState
         {

@@ -342,80 +342,46 @@ public sealed class Org
         };
     }
 
-    public MailboxStatistics ToStatistics(MailboxRec m, bool archive)
-    {
-        var dbName = archive ? m.Archive!.Database : m.Database;
-        var db = FindDatabaseRec(dbName);
-        var server = db is null ? null : ServerOf(db);
-        return new MailboxStatistics
-        {
-            DisplayName = archive ? "In-Place Archive - " + m.DisplayName : m.DisplayName,
-            ServerName = server?.Name ?? "",
-            DatabaseName = db?.Name ?? dbName,
-            Database = db?.Name ?? dbName,
-            LastLogonTime = archive ? m.Archive!.LastLogon : m.LastLogon,
-            LastLogoffTime = archive ? m.Archive!.LastLogon : m.LastLogon,
-            ItemCount = (ulong)Math.Max(0, archive ? m.Archive!.ItemCount : m.ItemCount),
-            TotalItemSizeValue = UnlimitedSize.FromBytes(archive ? m.Archive!.Size : m.Size),
-            TotalDeletedItemSizeValue = UnlimitedSize.FromBytes(0),
-            IsArchiveMailbox = archive,
-            DatabaseIssueWarningQuotaValue = UnlimitedSize.FromBytes(db?.IssueWarningQuota),
-            DatabaseProhibitSendQuotaValue = UnlimitedSize.FromBytes(db?.ProhibitSendQuota),
-            DatabaseProhibitSendReceiveQuotaValue = UnlimitedSize.FromBytes(db?.ProhibitSendReceiveQuota),
-            DisconnectReason = null,
-            MailboxGuid = Guid.Parse(archive ? m.Archive!.Guid : m.Guid),
-            MailboxTypeDetail = "UserMailbox",
-            Identity = archive ? m.Archive!.Guid : m.Guid,
-        };
-    }
+    public MailboxStatistics ToStatistics(MailboxRec m, bool archive) =>
+        archive
+            ? StoreRow("In-Place Archive - " + m.DisplayName, m.Archive!.Database, m.Archive.LastLogon, m.Archive.ItemCount,
+                       m.Archive.Size, m.Archive.Guid, isArchive: true)
+            : StoreRow(m.DisplayName, m.Database, m.LastLogon, m.ItemCount, m.Size, m.Guid);
 
-    public MailboxStatistics ToStatistics(DisconnectedRec d)
-    {
-        var db = FindDatabaseRec(d.Database);
-        var server = db is null ? null : ServerOf(db);
-        return new MailboxStatistics
-        {
-            DisplayName = d.DisplayName,
-            ServerName = server?.Name ?? "",
-            DatabaseName = db?.Name ?? d.Database,
-            Database = db?.Name ?? d.Database,
-            LastLogonTime = d.LastLogon,
-            LastLogoffTime = d.LastLogon,
-            ItemCount = (ulong)Math.Max(0, d.ItemCount),
-            TotalItemSizeValue = UnlimitedSize.FromBytes(d.Size),
-            TotalDeletedItemSizeValue = UnlimitedSize.FromBytes(0),
-            IsArchiveMailbox = d.IsArchive,
-            DatabaseIssueWarningQuotaValue = UnlimitedSize.FromBytes(db?.IssueWarningQuota),
-            DatabaseProhibitSendQuotaValue = UnlimitedSize.FromBytes(db?.ProhibitSendQuota),
-            DatabaseProhibitSendReceiveQuotaValue = UnlimitedSize.FromBytes(db?.ProhibitSendReceiveQuota),
-            DisconnectReason = d.DisconnectReason,
-            DisconnectDate = d.DisconnectDate,
-            MailboxGuid = Guid.Parse(d.Guid),
-            Identity = d.Guid,
-        };
-    }
+    public MailboxStatistics ToStatistics(DisconnectedRec d) =>
+        StoreRow(d.DisplayName, d.Database, d.LastLogon, d.ItemCount, d.Size, d.Guid, isArchive: d.IsArchive,
+                 disconnectReason: d.DisconnectReason, disconnectDate: d.DisconnectDate);
 
-    public MailboxStatistics ToStatistics(SystemMailboxRec sm)
+    public MailboxStatistics ToStatistics(SystemMailboxRec sm) =>
+        StoreRow(sm.DisplayName, sm.Database, sm.LastLogon, sm.ItemCount, sm.Size, sm.Guid, typeDetail: sm.Kind);
+
+    // One statistics row as the store reports it: the database's server and quotas, the mailbox's own figures.
+    private MailboxStatistics StoreRow(string displayName, string database, DateTime? lastLogon, long itemCount,
+                                       long size, string guid, bool isArchive = false, string? disconnectReason = null,
+                                       DateTime? disconnectDate = null, string typeDetail = "UserMailbox")
     {
-        var db = FindDatabaseRec(sm.Database);
+        var db = FindDatabaseRec(database);
         var server = db is null ? null : ServerOf(db);
         return new MailboxStatistics
         {
-            DisplayName = sm.DisplayName,
+            DisplayName = displayName,
             ServerName = server?.Name ?? "",
-            DatabaseName = db?.Name ?? sm.Database,
-            Database = db?.Name ?? sm.Database,
-            LastLogonTime = sm.LastLogon,
-            LastLogoffTime = sm.LastLogon,
-            ItemCount = (ulong)Math.Max(0, sm.ItemCount),
-            TotalItemSizeValue = UnlimitedSize.FromBytes(sm.Size),
+            DatabaseName = db?.Name ?? database,
+            Database = db?.Name ?? database,
+            LastLogonTime = lastLogon,
+            LastLogoffTime = lastLogon,
+            ItemCount = (ulong)Math.Max(0, itemCount),
+            TotalItemSizeValue = UnlimitedSize.FromBytes(size),
             TotalDeletedItemSizeValue = UnlimitedSize.FromBytes(0),
+            IsArchiveMailbox = isArchive,
             DatabaseIssueWarningQuotaValue = UnlimitedSize.FromBytes(db?.IssueWarningQuota),
             DatabaseProhibitSendQuotaValue = UnlimitedSize.FromBytes(db?.ProhibitSendQuota),
             DatabaseProhibitSendReceiveQuotaValue = UnlimitedSize.FromBytes(db?.ProhibitSendReceiveQuota),
-            MailboxGuid = Guid.Parse(sm.Guid),
-            MailboxTypeDetail = sm.Kind,
-            Identity = sm.Guid,
+            DisconnectReason = disconnectReason,
+            DisconnectDate = disconnectDate,
+            MailboxGuid = Guid.Parse(guid),
+            MailboxTypeDetail = typeDetail,
+            Identity = guid,
         };
     }
 
