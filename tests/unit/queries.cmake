@@ -1,10 +1,4 @@
-velmaro_add_test(NAME unit_csv
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/csv_reader_test.cpp
-    LIBS velmaro_results
-    LABELS unit)
-
-velmaro_add_test(NAME unit_grid
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/grid_logic_test.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/grid_model_test.cpp
-    LIBS velmaro_results Qt6::Test
+velmaro_add_test(NAME unit_query_catalogue
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/query_catalogue_test.cpp
+    LIBS velmaro_queries
     LABELS unit)
