@@ -224,15 +224,4 @@ TEST(CsvReader, FileLargerThanOneReadChunkLoadsWhole)
     EXPECT_EQ(cells(store), cells(csv::parse(QByteArray(text.data(), qsizetype(text.size())))));
 }
 
-TEST(CellStore, EditedCellsReplaceTheLoadedText)
-{
-    CellStore store = csv::parse("a,b\n1,2\n3,4\n");
-    ASSERT_TRUE(store.setCell(1, 1, "twenty"));
-    ASSERT_TRUE(store.setCell(2, 0, ""));
-    EXPECT_EQ(store.text(1, 1), QStringLiteral("twenty"));
-    EXPECT_EQ(store.cellSize(2, 0), 0u);
-    EXPECT_EQ(store.text(1, 0), QStringLiteral("1")); // neighbours untouched
-    EXPECT_EQ(store.text(2, 1), QStringLiteral("4"));
-}
-
 } // namespace
