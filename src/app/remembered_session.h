@@ -19,8 +19,7 @@ namespace remembered {
 class Session {
 public:
     // settings opens the store (a fresh handle each call) and may be empty: then nothing is stored.
-    Session(std::function<std::unique_ptr<QSettings>()> settings, QString ouListFolder,
-            QString portableOuListFolder);
+    Session(std::function<std::unique_ptr<QSettings>()> settings, QString ouListFolder, QString portableOuListFolder);
 
     // The stored server text; empty when there is no store or no value, or the value is not text.
     // Reading does not create the store.

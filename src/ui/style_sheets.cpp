@@ -58,8 +58,7 @@ QMainWindow, QWidget#centralWidget { background: @surface; }
 QWidget#topBar { background: @bar; border-bottom: 1px solid @line; })") +
                        QLatin1String(BottomBar) + QStringLiteral(R"(
 QWidget#statusStrip { background: @surface; })") +
-                       accentButton(QStringLiteral("QWidget#topBar QPushButton#BtnStart"), true) +
-                       QStringLiteral(R"(
+                       accentButton(QStringLiteral("QWidget#topBar QPushButton#BtnStart"), true) + QStringLiteral(R"(
 QToolButton#BtnSearchAD, QToolButton#BtnOU { background: @surface; border: 1px solid @fieldBorder; border-radius: 3px; }
 QToolButton#BtnSearchAD:hover, QToolButton#BtnOU:hover { border-color: @accent; }
 QToolButton#BtnSearchAD:disabled, QToolButton#BtnOU:disabled { background: @fieldDisabled; })") +

@@ -72,10 +72,12 @@ TEST_F(RememberedSession, TheOuFileIsReadWhereFoundAndWrittenBackThereInItsEncod
                                        c.inPortable || c.inFolder ? c.fileName : remembered::OuListFileName);
         EXPECT_EQ(testenv::readAll(written), remembered::encodeOuList(Ous, c.encoding));
         // The other place is left as it was.
-        if (c.writesPortable && c.inFolder)
+        if (c.writesPortable && c.inFolder) {
             EXPECT_EQ(remembered::decodeOuList(testenv::readAll(fileIn(folder(), c.fileName))).entries, folderList);
-        if (!c.writesPortable)
+        }
+        if (!c.writesPortable) {
             EXPECT_FALSE(QFileInfo::exists(portable()));
+        }
     }
 }
 

@@ -31,8 +31,10 @@ TEST(SelectedRows, AModelsRowsInTheGivenOrderWithMissingColumnsEmpty)
         QString cell;
         std::string_view bytes;
     } cases[] = {
-        {0, 0, QStringLiteral("\u00E9"), "\xC3\xA9"}, {0, 1, QStringLiteral("g3"), "g3"},
-        {1, 0, QStringLiteral(" a "), " a "},         {1, 1, QStringLiteral("g1"), "g1"},
+        {0, 0, QStringLiteral("\u00E9"), "\xC3\xA9"},
+        {0, 1, QStringLiteral("g3"), "g3"},
+        {1, 0, QStringLiteral(" a "), " a "},
+        {1, 1, QStringLiteral("g1"), "g1"},
         {0, 2, QString(), {}}, // a result with fewer columns than its kind
     };
     for (const auto& c : cases) {
@@ -57,7 +59,10 @@ TEST(MailboxesToMove, NamesAndGuidsFromTheFirstGuidColumnTrimmed)
         std::optional<Pairs> expected;
     } cases[] = {
         {"GUID column", {"DisplayName", "Database", "MailboxGuid"}, table, Pairs{{"Alice", "g-1"}, {"Bob", "g-2"}}},
-        {"first of two", {"DisplayName", "MailboxGuid", "MailboxGuid"}, table, Pairs{{"Alice", "DB01"}, {"Bob", "DB02"}}},
+        {"first of two",
+         {"DisplayName", "MailboxGuid", "MailboxGuid"},
+         table,
+         Pairs{{"Alice", "DB01"}, {"Bob", "DB02"}}},
         {"no GUID column", {"DisplayName", "Database", "Guid"}, table, std::nullopt},
         {"header compared exactly", {"DisplayName", "Database", "mailboxguid"}, table, std::nullopt},
         {"no rows", {"DisplayName", "MailboxGuid"}, {}, Pairs{}},
