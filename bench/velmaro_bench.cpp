@@ -15,6 +15,7 @@
 #include "filter_popup.h"
 #include "mailbox_csv.h"
 #include "peak_rss.h"
+#include "quoted_lists.h"
 #include "results_grid.h"
 #include "script_envelope.h"
 
@@ -133,7 +134,8 @@ int measure(const QString& path)
     const double repaintMs = ms(t);
 
     t.restart();
-    const QString identities = grid.quotedColumnList(kGuid);
+    const QString identities = quoting::quotedList(quoting::rowsOfModel(*grid.resultsModel(), grid.selectedRows()),
+                                                   kGuid, quoting::QuoteKind::Double);
     const double identityListMs = ms(t);
     if (identities.count(QLatin1Char(',')) != rows - 1 && rows > 0)
         fail(QStringLiteral("identity list has the wrong number of values"));
@@ -146,10 +148,7 @@ int measure(const QString& path)
     const QVector<int> selected = grid.selectedRows();
     actions::ActionInput input;
     input.action = actions::BulkAction::D1;
-    input.rows = {
-        static_cast<int>(selected.size()), [&](int row, int column) { return grid.cellText(selected[row], column); },
-        [&](int row, int column) { return grid.resultsModel()->cellBytes(selected[row], column); },
-        [&](int row, int column, bool bytes) { grid.resultsModel()->prefetchCell(selected[row], column, bytes); }};
+    input.rows = quoting::rowsOfModel(*grid.resultsModel(), selected);
     const actions::ActionPlan plan = actions::planAction(input);
     const double actionPlanMs = ms(t);
     double actionScriptMs = -1;

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "action_menu.h"
+#include "quoted_lists.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
-#include <string_view>
 
 // The bulk actions on the selected rows of the results grid, as plain data: what to confirm, the
 // wait text, the script body and the success message. The window asks, shows and runs; this part
@@ -23,12 +22,11 @@
 //      included);
 //   6. report: the plan's success message when the run succeeded, the outcome texts otherwise.
 //
-// Values from the grid reach the script inside quoted arrays ("$mailboxes = @("a","b")"), each value
-// escaped for its quote kind (quoting.h), so that whatever a cell holds, the cmdlet receives it as
-// one unchanged literal. A cell holding a line break keeps it inside its quotes: PowerShell strings
-// may span lines, so the value arrives with its CR LF or LF unchanged, but that body line then
-// occupies more than one line of the script file (the envelope writes a line's own breaks as they
-// are), and bodyLines.size() no longer counts the file's lines.
+// Values from the grid reach the script inside quoted arrays (quoted_lists.h). A cell holding a line
+// break keeps it inside its quotes: PowerShell strings may span lines, so the value arrives with its
+// CR LF or LF unchanged, but that body line then occupies more than one line of the script file (the
+// envelope writes a line's own breaks as they are), and bodyLines.size() no longer counts the file's
+// lines.
 namespace actions {
 
 // The seven menu items that run a bulk action (M1 opens the move dialog instead).
@@ -36,9 +34,6 @@ enum class BulkAction { M2, E1, S2, D1, E2, D2, R1 };
 
 // The bulk action behind a menu item; nothing for M1.
 std::optional<BulkAction> bulkActionFor(MenuItem item);
-
-// How the values of a list are quoted: "a","b" or 'a','b'.
-enum class QuoteKind { Double, Apostrophe };
 
 // One script array of an action: "$<variable> = @(" + the values of column + ")".
 struct ListSpec {
@@ -50,32 +45,11 @@ struct ListSpec {
 
 // The arrays an action builds, in the order their lines appear, and how their values are quoted.
 QList<ListSpec> actionLists(BulkAction action);
-QuoteKind actionQuote(BulkAction action);
-
-// The rows an action covers: the grid's selected rows in display order, hidden rows never passed.
-// cell(i, column) is the text of the i-th covered row (0 <= i < count) in a column counted from 0,
-// exactly as the grid holds it.
-struct SelectedRows {
-    int count = 0;
-    std::function<QString(int row, int column)> cell;
-    // Optional: the same cell as the UTF-8 bytes the grid stores, valid until the next call. Lists
-    // over a million rows are built from these without decoding each plain ASCII value.
-    std::function<std::string_view(int row, int column)> bytes = nullptr;
-    // Optional: a hint that a cell will be read soon, first where it is (bytes false), later its
-    // bytes. After a sort the rows lie anywhere in memory; asking ahead overlaps the cache misses.
-    std::function<void(int row, int column, bool bytes)> prefetch = nullptr;
-};
-
-// One quoted list: the column's values over the rows, each escaped and quoted, joined by "," or "','".
-QString quotedList(const SelectedRows& rows, int column, QuoteKind quote);
-
-// Several parallel lists from one walk over the rows: the n-th value of each list comes from the
-// n-th row. Linear in the total text size (grows in place, no re-copying per row).
-QStringList quotedLists(const SelectedRows& rows, const QList<int>& columns, QuoteKind quote);
+quoting::QuoteKind actionQuote(BulkAction action);
 
 // The lists of an action, in the order of actionLists(action), from one walk. Benchmarks time the
 // delete action's three lists over N rows with composeLists(BulkAction::D1, rows).
-QStringList composeLists(BulkAction action, const SelectedRows& rows);
+QStringList composeLists(BulkAction action, const quoting::SelectedRows& rows);
 
 // The export's folder question and its refusal.
 inline const QString ExportFolderCaption = QStringLiteral("Export to PST");
@@ -93,7 +67,7 @@ std::optional<QString> exportFolder(const QString& answer);
 struct ActionInput {
     BulkAction action = BulkAction::M2;
     ModeWords modes;
-    SelectedRows rows;
+    quoting::SelectedRows rows; // the grid's selected rows in display order
     // The grid's selected-row count as the menu saw it; below 0 means rows.count. It chooses the
     // move-request confirmation.
     int selectedRowCount = -1;

@@ -1,15 +1,16 @@
 #include "tform1.h"
 
-#include "busy_indicator.h"
 #include "dialogs.h"
 #include "icons.h"
+#include "log_panel.h"
 #include "query_catalogue.h"
 #include "results_grid.h"
-#include "rollout_panel.h"
 #include "run_service.h"
+#include "style_sheets.h"
 #include "tform2.h"
 #include "tframe2.h"
 #include "velmaro_version.h"
+#include "wait_bar.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -39,27 +40,11 @@ const QString Authorship =
     QStringLiteral("Velmaro %1, an Exchange administration console").arg(QLatin1String(VelmaroVersion));
 const QString OuListNotSavedText = QStringLiteral("The OU list could not be saved to %1:\n%2");
 
-// Flat and quiet: white work surfaces, light grey bars, one blue accent.
-const char* StyleSheet = R"(
-QMainWindow, QWidget#centralWidget { background: #ffffff; }
-QWidget#topBar { background: #f3f5f7; border-bottom: 1px solid #dde2e8; }
-QWidget#bottomBar { background: #f3f5f7; border-top: 1px solid #dde2e8; }
-QWidget#statusStrip { background: #ffffff; }
-QWidget#topBar QPushButton#BtnStart { background: #1f6fd1; color: #ffffff; border: none; border-radius: 4px; font-weight: bold; padding: 6px 22px; }
-QWidget#topBar QPushButton#BtnStart:hover { background: #195fb4; }
-QWidget#topBar QPushButton#BtnStart:disabled { background: #9dbbe4; }
-QToolButton#BtnSearchAD, QToolButton#BtnOU { background: #ffffff; border: 1px solid #c9d0d8; border-radius: 3px; }
-QToolButton#BtnSearchAD:hover, QToolButton#BtnOU:hover { border-color: #1f6fd1; }
-QToolButton#BtnSearchAD:disabled, QToolButton#BtnOU:disabled { background: #eef0f2; }
-QToolButton#captionBar { background: #f3f5f7; border: none; border-top: 1px solid #dde2e8; border-bottom: 1px solid #dde2e8; text-align: left; color: #3a4450; font-weight: bold; }
-QPlainTextEdit#Memo1 { background: #ffffff; border: none; font-family: "DejaVu Sans Mono", "Consolas", monospace; font-size: 12px; color: #2b333c; }
-QLabel#sLabel3 { color: #8a939d; }
-QLabel#sLabel4 { color: #1f6fd1; text-decoration: underline; }
-QLabel#Records_found { color: #3a4450; }
-)";
 } // namespace
 
-TForm1::TForm1(const Services& services, QWidget* parent) : QMainWindow(parent), m_services(services)
+TForm1::TForm1(const Services& services, QWidget* parent)
+    : QMainWindow(parent), m_services(services),
+      m_remembered(services.settings, services.ouListFolder, services.portableOuListFolder)
 {
     setObjectName(QStringLiteral("Form1"));
     buildLayout();
@@ -85,7 +70,7 @@ void TForm1::buildLayout()
                       QStringLiteral("Noto Sans"), QStringLiteral("Sans Serif")});
     font.setPixelSize(14);
     setFont(font);
-    setStyleSheet(QString::fromLatin1(StyleSheet));
+    setStyleSheet(ui::mainWindowStyleSheet());
 
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("centralWidget"));
@@ -198,37 +183,17 @@ void TForm1::buildLayout()
     stripLayout->addWidget(Records_found);
     root->addWidget(strip);
 
-    sRollOutPanel1 = new RollOutPanel(QStringLiteral("   Powershell log"), central);
-    sRollOutPanel1->setObjectName(QStringLiteral("sRollOutPanel1"));
-    sRollOutPanel1->setFixedHeight(140);
-    Memo1 = sRollOutPanel1->addLogMemo();
+    sRollOutPanel1 = new LogPanel(QStringLiteral("   Powershell log"), 140, 172, central);
+    Memo1 = sRollOutPanel1->memo();
     root->addWidget(sRollOutPanel1);
 
     // Bottom bar: the wait indicator at the left, authorship and link at the right.
-    auto* bottomBar = new QWidget(central);
-    bottomBar->setObjectName(QStringLiteral("bottomBar"));
-    bottomBar->setFixedHeight(55);
-    auto* bottom = new QHBoxLayout(bottomBar);
-    bottom->setContentsMargins(8, 2, 12, 2);
-    sArcPreloader1 = new BusyIndicator(bottomBar);
-    sArcPreloader1->setObjectName(QStringLiteral("sArcPreloader1"));
-    sArcPreloader1->hide();
-    bottom->addWidget(sArcPreloader1);
-    auto* waitTexts = new QVBoxLayout;
-    waitTexts->setSpacing(0);
-    sLabel5 = new QLabel(QStringLiteral("Please, wait for a moment."), bottomBar);
-    sLabel5->setObjectName(QStringLiteral("sLabel5"));
-    sLabel5->setFont(bold);
-    sLabel5->hide();
-    sLabel6 = new QLabel(QStringLiteral("Getting a list of servers and mailbox databases..."), bottomBar);
-    sLabel6->setObjectName(QStringLiteral("sLabel6"));
-    sLabel6->hide();
-    waitTexts->addStretch(1);
-    waitTexts->addWidget(sLabel5);
-    waitTexts->addWidget(sLabel6);
-    waitTexts->addStretch(1);
-    bottom->addLayout(waitTexts);
-    bottom->addStretch(1);
+    auto* bottomBar = new WaitBar({"sArcPreloader1", "sLabel5", "sLabel6"},
+                                  QStringLiteral("Getting a list of servers and mailbox databases..."), central);
+    m_waitBar = bottomBar;
+    sArcPreloader1 = bottomBar->indicator();
+    sLabel5 = bottomBar->heading();
+    sLabel6 = bottomBar->text();
     auto* credits = new QVBoxLayout;
     credits->setSpacing(0);
     sLabel3 = new QLabel(Authorship, bottomBar);
@@ -243,13 +208,13 @@ void TForm1::buildLayout()
     credits->addWidget(sLabel3);
     credits->addWidget(sLabel4);
     credits->addStretch(1);
-    bottom->addLayout(credits);
+    bottomBar->addTrailing(credits);
     root->addWidget(bottomBar);
 
     // The OU tree panel lies over the OU box and drops down below it.
     DomainTreeFrame = new TFrame2(central);
     DomainTreeFrame->setObjectName(QStringLiteral("DomainTreeFrame"));
-    DomainTreeFrame->setGeometry(10, 60, 334, 467);
+    DomainTreeFrame->setGeometry(10, OuTreePanelTop, 334, 467);
     DomainTreeFrame->hide();
     DomainTreeFrame->raise();
 
@@ -294,10 +259,7 @@ void TForm1::FormCreate()
 {
     ComboBox2->setCurrentIndex(queries::UserMailboxes);
     OUQueryTried = false;
-    // Reading does not create the store; a missing one, or a value that is not text, reads as empty.
-    if (m_services.settings)
-        if (const std::unique_ptr<QSettings> settings = m_services.settings())
-            ServerList = remembered::readServerList(*settings);
+    ServerList = m_remembered.loadServerList();
     ProgramDir = m_services.programDir;
     UserDomain = queries::userDomainFromPrincipal(m_services.userPrincipalName);
     ComboBox1->addItems(remembered::splitServerList(ServerList));
@@ -310,30 +272,21 @@ void TForm1::FormShow()
 {
     // With the file present the directory is not asked for OUs in this run. A file that cannot be
     // read counts as none: the list comes from the directory on first use.
-    QString path = remembered::findOuListFile(m_services.portableOuListFolder);
-    if (path.isEmpty())
-        path = remembered::findOuListFile(m_services.ouListFolder);
     OUListFilled = false;
-    if (!path.isEmpty()) {
-        const remembered::OuFileRead read = remembered::readOuListFile(path);
-        // Written back where it was found, even when it could not be read.
-        m_ouListPath = path;
-        if (read.error.isEmpty()) {
-            OUListFilled = true;
-            m_ouListEncoding = read.list.encoding;
-            CBOU->clear();
-            CBOU->addItems(read.list.entries);
-            // The list only offers the OUs; the box stays empty, so the query is not limited.
-            CBOU->setCurrentIndex(-1);
-            CBOU->setEditText(QString());
-        }
+    if (const std::optional<QStringList> ous = m_remembered.loadOuList()) {
+        OUListFilled = true;
+        CBOU->clear();
+        CBOU->addItems(*ous);
+        // The list only offers the OUs; the box stays empty, so the query is not limited.
+        CBOU->setCurrentIndex(-1);
+        CBOU->setEditText(QString());
     }
     ComboBox2Select();
 }
 
 void TForm1::FormActivate()
 {
-    DomainTreeFrame->move(DomainTreeFrame->x(), 60);
+    DomainTreeFrame->move(DomainTreeFrame->x(), OuTreePanelTop);
 }
 
 void TForm1::showEvent(QShowEvent* event)
@@ -359,20 +312,11 @@ void TForm1::closeEvent(QCloseEvent* event)
 
     // Only the list is stored, not the box's text. A store that cannot be written is passed over.
     ServerList = remembered::joinServerList(itemTexts(ComboBox1));
-    if (m_services.settings)
-        if (const std::unique_ptr<QSettings> settings = m_services.settings())
-            remembered::writeServerList(*settings, ServerList);
+    m_remembered.saveServerList(ServerList);
 
-    // One OU or none leaves an existing file as it is and creates none.
-    if (CBOU->count() >= 2) {
-        const QStringList ous = itemTexts(CBOU);
-        const QString path = !m_ouListPath.isEmpty()
-                                 ? m_ouListPath
-                                 : QDir(m_services.ouListFolder).filePath(QLatin1String(remembered::OuListFileName));
-        // The window closes anyway; the user learns that the list was not kept, and why.
-        if (const std::optional<QString> reason = remembered::writeOuListFile(path, ous, m_ouListEncoding))
-            dialogs().warning(OuListNotSavedText.arg(QDir::toNativeSeparators(path), *reason));
-    }
+    // The window closes anyway; the user learns that the list was not kept, and why.
+    if (const auto failed = m_remembered.saveOuList(itemTexts(CBOU)))
+        dialogs().warning(OuListNotSavedText.arg(QDir::toNativeSeparators(failed->path), failed->reason));
     QMainWindow::closeEvent(event);
 }
 
@@ -415,27 +359,22 @@ void TForm1::sLabel4Click()
 
 void TForm1::showWaitIndicator(const QString& text)
 {
-    sLabel5->setVisible(true);
-    sLabel6->setText(text);
-    sLabel6->setVisible(true);
-    sArcPreloader1->setVisible(true);
+    m_waitBar->showBusy(text);
 }
 
 void TForm1::hideWaitIndicator()
 {
-    sArcPreloader1->setVisible(false);
-    sLabel5->setVisible(false);
-    sLabel6->setVisible(false);
+    m_waitBar->hideBusy();
 }
 
 bool TForm1::isBusy() const
 {
-    return !sArcPreloader1->isHidden();
+    return m_waitBar->isBusy();
 }
 
 void TForm1::appendLog(const QString& chunk)
 {
-    Memo1->appendPlainText(chunk);
+    sRollOutPanel1->append(chunk);
 }
 
 void TForm1::L1Click()
@@ -456,17 +395,17 @@ void TForm1::S1Click()
 void TForm1::AdvStringGrid1FilterDone()
 {
     if (AdvStringGrid1->isRowSelectionMode())
-        AdvStringGrid1->unselectDisplayRows(0, 9999);
+        AdvStringGrid1->unselectDisplayRows(0, LastUnselectedRow);
     Records_found->setText(QStringLiteral("Items count: ") +
                            QString::number(LoadedRowCount - AdvStringGrid1->hiddenRowCount()));
 }
 
 void TForm1::sRollOutPanel1AfterCollapse()
 {
-    sRollOutPanel1->setFixedHeight(22);
+    sRollOutPanel1->fitCollapsed();
 }
 
 void TForm1::sRollOutPanel1AfterExpand()
 {
-    sRollOutPanel1->setFixedHeight(172);
+    sRollOutPanel1->fitExpanded();
 }

@@ -2,7 +2,7 @@
 
 #include "action_menu.h"
 #include "bulk_actions.h"
-#include "remembered_lists.h"
+#include "remembered_session.h"
 #include "services.h"
 
 #include <QMainWindow>
@@ -19,7 +19,8 @@ class QPushButton;
 class QToolButton;
 class Dialogs;
 class BusyIndicator;
-class RollOutPanel;
+class LogPanel;
+class WaitBar;
 class ResultsGrid;
 class TFrame2;
 class TForm2;
@@ -49,7 +50,7 @@ public:
     // Work area
     ResultsGrid* AdvStringGrid1 = nullptr;
     QLabel* Records_found = nullptr;
-    RollOutPanel* sRollOutPanel1 = nullptr;
+    LogPanel* sRollOutPanel1 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
     // Bottom bar
     BusyIndicator* sArcPreloader1 = nullptr;
@@ -150,6 +151,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A filter and a new query unselect display rows 0..9999, as the grid always has; rows further
+    // down keep their selection.
+    static constexpr int LastUnselectedRow = 9999;
+    // The OU tree panel's top edge, level with the OU box it lies over.
+    static constexpr int OuTreePanelTop = 60;
+
     void buildLayout();
     void connectHandlers();
     // Wires the directory handlers to their controls (tform1_directory.cpp).
@@ -164,7 +171,9 @@ private:
     actions::MenuState m_menu = actions::MenuState::initial();
     TForm2* m_form2 = nullptr;
     bool m_shownOnce = false;
-    // The OU list file read at show (empty when none) and its encoding, which the close keeps.
-    QString m_ouListPath;
-    remembered::TextEncoding m_ouListEncoding = remembered::TextEncoding::Locale;
+    WaitBar* m_waitBar = nullptr;
+    // The server list and the OU list file, read at start-up and show, written at close.
+    remembered::Session m_remembered;
+    // The OU box's enter handler is under way; it lets events through, which may enter it again.
+    bool m_enteringOuBox = false;
 };

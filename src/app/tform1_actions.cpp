@@ -4,10 +4,10 @@
 #include "bulk_actions.h"
 #include "dialogs.h"
 #include "move_scripts.h"
-#include "no_wsman.h"
-#include "outcome.h"
+#include "quoted_lists.h"
 #include "results_grid.h"
 #include "results_model.h"
+#include "run_report.h"
 #include "run_service.h"
 #include "script_envelope.h"
 #include "tform2.h"
@@ -74,18 +74,10 @@ void TForm1::runBulkAction(BulkAction action)
     if (isBusy() || runs().isRunning())
         return;
 
-    const QVector<int> rows = AdvStringGrid1->selectedRows();
     actions::ActionInput input;
     input.action = action;
     input.modes = m_menu.modes;
-    const ResultsModel* model = AdvStringGrid1->resultsModel();
-    input.rows = {static_cast<int>(rows.size()),
-                  [this, &rows](int row, int column) { return AdvStringGrid1->cellText(rows[row], column); },
-                  [model, &rows](int row, int column) {
-                      // A result may have fewer columns than its kind: those cells read as empty.
-                      return column < model->columnCount() ? model->cellBytes(rows[row], column) : std::string_view();
-                  },
-                  [model, &rows](int row, int column, bool bytes) { model->prefetchCell(rows[row], column, bytes); }};
+    input.rows = quoting::rowsOfModel(*AdvStringGrid1->resultsModel(), AdvStringGrid1->selectedRows());
     input.selectedRowCount = AdvStringGrid1->selectedRowCount();
     if (actions::asksForFolder(action))
         input.folder = dialogs()
@@ -113,21 +105,12 @@ void TForm1::runBulkAction(BulkAction action)
     // The wait indicator is painted before anything else happens.
     request.beforePolicyCall = [] { QCoreApplication::processEvents(); };
     request.beforeCapture = [this] { Memo1->clear(); };
-    runs::NoWsmanWatch wsman;
-    request.log = [this, &wsman](const QString& chunk) {
-        wsman.feed(chunk);
-        appendLog(chunk);
-    };
-    const runs::Outcome outcome = runs().run(request);
-
-    QCoreApplication::processEvents();
-    hideWaitIndicator();
-    BtnStart->setEnabled(true);
-
-    const actions::OutcomeReport report = actions::reportFor(outcome, plan.successMessage, wsman.found());
-    if (report.logReason)
-        appendLog(outcome.error);
-    actions::tell(dialogs(), report);
+    ui::runAndReport({runs(), dialogs(), [this](const QString& chunk) { appendLog(chunk); },
+                      [this] {
+                          hideWaitIndicator();
+                          BtnStart->setEnabled(true);
+                      }},
+                     request, plan.successMessage);
 }
 
 void TForm1::M2Click()
@@ -165,18 +148,15 @@ void TForm1::M1Click()
         return;
     if (AdvStringGrid1->selectedRowCount() == 0 || AdvStringGrid1->dataRowCount() == 0)
         return;
-    int guidColumn = -1;
-    for (int c = 0; c < AdvStringGrid1->columnCount() && guidColumn < 0; ++c)
-        if (AdvStringGrid1->headerText(c) == QStringLiteral("MailboxGuid"))
-            guidColumn = c;
+    const ResultsGrid& grid = *AdvStringGrid1;
+    QStringList headers;
+    for (int c = 0; c < grid.columnCount(); ++c)
+        headers << grid.headerText(c);
     // Without GUIDs nothing could be moved; the menu offers the item only where the column exists.
-    if (guidColumn < 0)
+    const auto mailboxes =
+        moves::mailboxesToMove(headers, quoting::rowsOfModel(*grid.resultsModel(), grid.selectedRows()));
+    if (!mailboxes)
         return;
-
-    QList<QPair<QString, QString>> mailboxes;
-    for (int row : AdvStringGrid1->selectedRows())
-        mailboxes.append({moves::trimmedCell(AdvStringGrid1->cellText(row, 0)),
-                          moves::trimmedCell(AdvStringGrid1->cellText(row, guidColumn))});
-    m_form2->setMailboxes(mailboxes);
+    m_form2->setMailboxes(*mailboxes);
     m_form2->exec();
 }

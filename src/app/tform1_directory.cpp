@@ -3,6 +3,7 @@
 
 #include "dialogs.h"
 #include "discovery.h"
+#include "event_hooks.h"
 #include "ou_tree.h"
 #include "query_texts.h"
 #include "tframe2.h"
@@ -11,13 +12,11 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <functional>
 
 namespace {
 
@@ -26,47 +25,6 @@ const QString OuWaitText = QStringLiteral("We are getting your OUs...");
 const QString OuReadFailedText =
     QStringLiteral("The organizational units could not be read from the directory, so the OU tree cannot be "
                    "shown.\n\nYou can still type the distinguished name of an OU into the OU box.");
-
-// Calls a handler when a watched object receives one kind of event; the event goes on as usual.
-class EventHook final : public QObject {
-public:
-    EventHook(QObject* parent, QEvent::Type type, std::function<void()> handler)
-        : QObject(parent), m_type(type), m_handler(std::move(handler))
-    {
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == m_type)
-            m_handler();
-        return false;
-    }
-
-private:
-    QEvent::Type m_type;
-    std::function<void()> m_handler;
-};
-
-// Calls the OU box's enter handler when focus comes to the box from another control.
-class OuBoxEnterHook final : public QObject {
-public:
-    OuBoxEnterHook(QObject* parent, std::function<void()> handler) : QObject(parent), m_handler(std::move(handler)) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::FocusIn) {
-            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-                m_handler();
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_handler;
-};
 
 // Adds entries to an editable box without letting the first one become its text.
 void appendKeepingText(QComboBox* box, const QStringList& entries)
@@ -82,8 +40,6 @@ void appendKeepingText(QComboBox* box, const QStringList& entries)
     }
 }
 
-bool enteringOuBox = false;
-
 } // namespace
 
 void TForm1::connectDirectoryHandlers()
@@ -97,7 +53,7 @@ void TForm1::connectDirectoryHandlers()
 
     // Entering the box means focus coming from another control. The window becoming active again or
     // the box's own list closing also bring focus back, and must not empty a DN the user typed.
-    auto* enter = new OuBoxEnterHook(CBOU, [this] { CBOUEnter(); });
+    auto* enter = new FocusEnterHook(CBOU, [this] { CBOUEnter(); });
     CBOU->installEventFilter(enter);
     if (CBOU->lineEdit())
         CBOU->lineEdit()->installEventFilter(enter);
@@ -139,9 +95,9 @@ void TForm1::BtnSearchADClick()
 
 void TForm1::CBOUEnter()
 {
-    if (OUListFilled || enteringOuBox)
+    if (OUListFilled || m_enteringOuBox)
         return;
-    enteringOuBox = true;
+    m_enteringOuBox = true;
 
     QCoreApplication::processEvents();
     CBOU->setEditText(QString());
@@ -158,7 +114,7 @@ void TForm1::CBOUEnter()
     }
 
     QCoreApplication::processEvents();
-    enteringOuBox = false;
+    m_enteringOuBox = false;
 }
 
 void TForm1::CBOUChange()

@@ -23,7 +23,7 @@ void TForm1::BtnStartClick()
         return;
 
     if (AdvStringGrid1->isRowSelectionMode())
-        AdvStringGrid1->unselectDisplayRows(0, 9999);
+        AdvStringGrid1->unselectDisplayRows(0, LastUnselectedRow);
     Records_found->setText(QStringLiteral("Items count: 0"));
 
     const QString server = ComboBox1->currentText();

@@ -8,7 +8,6 @@
 #include "row_ranges.h"
 
 #include "dialogs.h"
-#include "quoting.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -46,16 +45,6 @@ ClipboardKey clipboardKey(const QKeyEvent* e)
 bool isCtrlA(const QKeyEvent* e)
 {
     return e->key() == Qt::Key_A && (e->modifiers() & Qt::ControlModifier);
-}
-
-// Quoting a value with none of the characters PowerShell treats specially in double quotes is
-// just adding the quotes; most identities (GUIDs, names) are such values and skip the conversion.
-bool plainAscii(std::string_view bytes)
-{
-    for (const char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80 || c == '`' || c == '$' || c == '"')
-            return false;
-    return true;
 }
 
 } // namespace
@@ -417,54 +406,6 @@ int ResultsGrid::currentSourceRow() const
 {
     const QModelIndex current = currentIndex();
     return current.isValid() ? m_model->sourceRow(current.row()) : -1;
-}
-
-QString ResultsGrid::quotedColumnList(int column) const
-{
-    if (column < 0 || column >= m_model->columnCount())
-        return {};
-    const QVector<int> rows = selectedRows();
-    const CellStore& store = m_model->store();
-    // Sized from the cell lengths first, then written through a pointer: a million GUIDs are one
-    // allocation. Values needing escapes (rare) may make it grow.
-    qsizetype length = rows.isEmpty() ? 0 : rows.size() - 1;
-    for (const int row : rows)
-        length += qsizetype(store.cellSize(row + 1, column)) + 2;
-    QString list(length, Qt::Uninitialized);
-    QChar* out = list.data();
-    qsizetype written = 0;
-    auto ensure = [&](qsizetype more) {
-        if (written + more > list.size()) {
-            list.resize(std::max(written + more, list.size() + list.size() / 4));
-            out = list.data();
-        }
-    };
-    // After a sort the rows are in no order in memory: ask for the spans and bytes some rows ahead,
-    // so the cache misses overlap instead of coming one by one.
-    constexpr qsizetype kSpanAhead = 16, kBytesAhead = 8;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (i + kSpanAhead < rows.size())
-            store.prefetchSpan(rows[i + kSpanAhead] + 1, column);
-        if (i + kBytesAhead < rows.size())
-            store.prefetchCell(rows[i + kBytesAhead] + 1, column);
-        const std::string_view bytes = store.dataCell(rows[i], column);
-        ensure(qsizetype(bytes.size()) + 3);
-        if (i > 0)
-            out[written++] = QLatin1Char(',');
-        if (plainAscii(bytes)) {
-            out[written++] = QLatin1Char('"');
-            for (const char c : bytes)
-                out[written++] = QLatin1Char(c);
-            out[written++] = QLatin1Char('"');
-        } else {
-            const QString quoted = quoting::doubleQuoted(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
-            ensure(quoted.size());
-            std::copy(quoted.cbegin(), quoted.cend(), out + written);
-            written += quoted.size();
-        }
-    }
-    list.truncate(written);
-    return list;
 }
 
 // ---- clipboard ----

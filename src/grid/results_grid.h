@@ -67,9 +67,6 @@ public:
     };
     std::optional<Range> cellSelectionRange() const;
 
-    // The values of one column over selectedRows(), each in PowerShell double quotes, joined by ",".
-    QString quotedColumnList(int column) const;
-
     // A header click: sorts by the column (ascending first, then alternating) when at least two
     // data rows are shown; the scroll position and the selected rows stay.
     void sortByHeaderClick(int column);

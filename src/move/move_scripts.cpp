@@ -1,6 +1,5 @@
 #include "move_scripts.h"
 
-#include "bulk_actions.h"
 #include "outcome.h"
 #include "quoting.h"
 
@@ -17,6 +16,19 @@ QString trimmedCell(const QString& text)
     while (last > first && strip(text[last - 1]))
         --last;
     return text.mid(first, last - first);
+}
+
+std::optional<QList<QPair<QString, QString>>> mailboxesToMove(const QStringList& headers,
+                                                              const quoting::SelectedRows& rows)
+{
+    const int guidColumn = int(headers.indexOf(GuidHeader));
+    if (guidColumn < 0)
+        return std::nullopt;
+    QList<QPair<QString, QString>> mailboxes;
+    mailboxes.reserve(rows.count);
+    for (int row = 0; row < rows.count; ++row)
+        mailboxes.append({trimmedCell(rows.cell(row, 0)), trimmedCell(rows.cell(row, guidColumn))});
+    return mailboxes;
 }
 
 QString refreshLine(const QString& runFolder)
@@ -40,8 +52,8 @@ QStringList databasesOnServer(const DatabaseTable& table, const QString& server)
 
 QString guidLine(const QStringList& guids)
 {
-    actions::SelectedRows rows{static_cast<int>(guids.size()), [&guids](int row, int) { return guids[row]; }};
-    return QStringLiteral("$guids = @(") + actions::quotedList(rows, 0, actions::QuoteKind::Double) + u')';
+    quoting::SelectedRows rows{static_cast<int>(guids.size()), [&guids](int row, int) { return guids[row]; }};
+    return QStringLiteral("$guids = @(") + quoting::quotedList(rows, 0, quoting::QuoteKind::Double) + u')';
 }
 
 QString moveLine(MoveKind kind, const QString& primaryDatabase, const QString& archiveDatabase)
@@ -89,7 +101,7 @@ MovePlan planMove(const MoveInput& input)
 
 QStringList MovePlan::scriptBody() const
 {
-    return bodyLines + QStringList{actions::outcomeLine()};
+    return bodyLines + QStringList{runs::outcomeLine()};
 }
 
 } // namespace moves

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "quoted_lists.h"
+
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // The move dialog's plain logic: the refresh script, matching databases to a server, and the move
 // submission's refusals and script. The dialog reads its controls, calls these and shows the result.
@@ -20,6 +25,14 @@ inline const QString MoveCompletedMessage = QStringLiteral("Job completed!\n See
 
 // A grid cell as the mailbox list takes it: leading and trailing blanks and control characters removed.
 QString trimmedCell(const QString& text);
+
+// The header the mailbox GUIDs stand under, compared exactly.
+inline const QString GuidHeader = QStringLiteral("MailboxGuid");
+
+// The mailboxes to move: for each row, its column-0 cell and its GUID from the first column headed
+// GuidHeader, both trimmed. Nothing without such a column: without GUIDs nothing could be moved.
+std::optional<QList<QPair<QString, QString>>> mailboxesToMove(const QStringList& headers,
+                                                              const quoting::SelectedRows& rows);
 
 // The refresh's only body line. It exports into the run's private folder (with its trailing
 // separator), never into the program's folder, which an installed copy cannot write.

@@ -1,13 +1,15 @@
 #include "tform2.h"
 
-#include "busy_indicator.h"
 #include "csv_reader.h"
 #include "dialogs.h"
+#include "log_panel.h"
 #include "no_wsman.h"
 #include "outcome.h"
-#include "rollout_panel.h"
+#include "run_report.h"
 #include "run_service.h"
 #include "script_envelope.h"
+#include "style_sheets.h"
+#include "wait_bar.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,15 +29,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const char* StyleSheet = R"(
-QWidget#columnHeader { background: #f3f5f7; border-bottom: 1px solid #dde2e8; color: #3a4450; font-weight: bold; }
-QWidget#bottomBar { background: #f3f5f7; border-top: 1px solid #dde2e8; }
-QToolButton#captionBar { background: #f3f5f7; border: none; border-top: 1px solid #dde2e8; border-bottom: 1px solid #dde2e8; text-align: left; color: #3a4450; font-weight: bold; }
-QPlainTextEdit#Memo1 { background: #ffffff; border: none; font-family: "DejaVu Sans Mono", "Consolas", monospace; font-size: 12px; color: #2b333c; }
-QPushButton#BtnMove { background: #1f6fd1; color: #ffffff; border: none; border-radius: 4px; font-weight: bold; padding: 6px 22px; }
-QPushButton#BtnMove:disabled { background: #9dbbe4; }
-)";
-
 void processEvents()
 {
     QCoreApplication::processEvents();
@@ -82,7 +75,7 @@ void TForm2::buildLayout()
     setModal(true);
     setFixedSize(870, 597);
     setAttribute(Qt::WA_WindowPropagation);
-    setStyleSheet(QString::fromLatin1(StyleSheet));
+    setStyleSheet(ui::moveDialogStyleSheet());
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -166,39 +159,16 @@ void TForm2::buildLayout()
     root->addWidget(strip);
 
     // The dialog's own log, separate from the main window's.
-    sRollOutPanel1 = new RollOutPanel(QStringLiteral("  Powershell log"), this);
-    sRollOutPanel1->setObjectName(QStringLiteral("sRollOutPanel1"));
-    sRollOutPanel1->setFixedHeight(120);
-    Memo1 = sRollOutPanel1->addLogMemo();
+    sRollOutPanel1 = new LogPanel(QStringLiteral("  Powershell log"), 120, 122, this);
+    Memo1 = sRollOutPanel1->memo();
     root->addWidget(sRollOutPanel1);
 
     // Bottom bar: the wait indicator at the left, the buttons at the right.
-    auto* bottomBar = new QWidget(this);
-    bottomBar->setObjectName(QStringLiteral("bottomBar"));
-    bottomBar->setFixedHeight(55);
-    auto* bottom = new QHBoxLayout(bottomBar);
-    bottom->setContentsMargins(8, 2, 12, 2);
-    sArcPreloader2 = new BusyIndicator(bottomBar);
-    sArcPreloader2->setObjectName(QStringLiteral("sArcPreloader2"));
-    sArcPreloader2->hide();
-    bottom->addWidget(sArcPreloader2);
-    auto* waitTexts = new QVBoxLayout;
-    waitTexts->setSpacing(0);
-    sLabel3 = new QLabel(QStringLiteral("Please, wait for a moment."), bottomBar);
-    sLabel3->setObjectName(QStringLiteral("sLabel3"));
-    QFont bold = sLabel3->font();
-    bold.setBold(true);
-    sLabel3->setFont(bold);
-    sLabel3->hide();
-    sLabel4 = new QLabel(moves::RefreshWaitText, bottomBar);
-    sLabel4->setObjectName(QStringLiteral("sLabel4"));
-    sLabel4->hide();
-    waitTexts->addStretch(1);
-    waitTexts->addWidget(sLabel3);
-    waitTexts->addWidget(sLabel4);
-    waitTexts->addStretch(1);
-    bottom->addLayout(waitTexts);
-    bottom->addStretch(1);
+    auto* bottomBar = new WaitBar({"sArcPreloader2", "sLabel3", "sLabel4"}, moves::RefreshWaitText, this);
+    m_waitBar = bottomBar;
+    sArcPreloader2 = bottomBar->indicator();
+    sLabel3 = bottomBar->heading();
+    sLabel4 = bottomBar->text();
     BtnRefreshServers = new QToolButton(bottomBar);
     BtnRefreshServers->setObjectName(QStringLiteral("BtnRefreshServers"));
     BtnRefreshServers->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
@@ -213,9 +183,9 @@ void TForm2::buildLayout()
     BtnCancel = new QPushButton(QStringLiteral("Close"), bottomBar);
     BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
     BtnCancel->setAutoDefault(false);
-    bottom->addWidget(BtnRefreshServers);
-    bottom->addWidget(BtnMove);
-    bottom->addWidget(BtnCancel);
+    bottomBar->addTrailing(BtnRefreshServers);
+    bottomBar->addTrailing(BtnMove);
+    bottomBar->addTrailing(BtnCancel);
     root->addWidget(bottomBar);
 }
 
@@ -255,7 +225,7 @@ QStringList TForm2::listedGuids() const
 
 bool TForm2::isBusy() const
 {
-    return !sArcPreloader2->isHidden();
+    return m_waitBar->isBusy();
 }
 
 void TForm2::showEvent(QShowEvent* event)
@@ -335,9 +305,9 @@ void TForm2::BtnRefreshServersClick()
     if (wsman.found())
         m_services.dialogs.warning(runs::noWsmanClientMessage());
     else if (outcome.status == runs::Outcome::Status::Failed)
-        m_services.dialogs.error(actions::errorMessage());
+        m_services.dialogs.error(runs::errorMessage());
     else if (outcome.status == runs::Outcome::Status::NotStarted)
-        m_services.dialogs.error(actions::notStartedMessage(outcome));
+        m_services.dialogs.error(runs::notStartedMessage(outcome));
 
     processEvents();
     hideWait();
@@ -432,50 +402,36 @@ void TForm2::BtnMoveClick()
     request.body = [&body](const QString&) { return body; };
     request.beforePolicyCall = processEvents;
     // The log is never cleared: every move's output is kept for the whole run of the program.
-    runs::NoWsmanWatch wsman;
-    request.log = [this, &wsman](const QString& chunk) {
-        wsman.feed(chunk);
-        appendLog(chunk);
-    };
-    const runs::Outcome outcome = m_services.runs.run(request);
-
-    processEvents();
-    hideWait();
-    for (const auto& [w, enabled] : saved)
-        w->setEnabled(enabled);
-
-    const actions::OutcomeReport report = actions::reportFor(outcome, moves::MoveCompletedMessage, wsman.found());
-    if (report.logReason)
-        appendLog(outcome.error);
-    actions::tell(m_services.dialogs, report);
+    ui::runAndReport({m_services.runs, m_services.dialogs, [this](const QString& chunk) { appendLog(chunk); },
+                      [this, &saved] {
+                          hideWait();
+                          for (const auto& [w, enabled] : saved)
+                              w->setEnabled(enabled);
+                      }},
+                     request, moves::MoveCompletedMessage);
 }
 
 void TForm2::sRollOutPanel1AfterCollapse()
 {
-    sRollOutPanel1->setFixedHeight(22);
+    sRollOutPanel1->fitCollapsed();
 }
 
 void TForm2::sRollOutPanel1AfterExpand()
 {
-    sRollOutPanel1->setFixedHeight(122);
+    sRollOutPanel1->fitExpanded();
 }
 
 void TForm2::showWait(const QString& text)
 {
-    sLabel3->setVisible(true);
-    sLabel4->setText(text);
-    sLabel4->setVisible(true);
-    sArcPreloader2->setVisible(true);
+    m_waitBar->showBusy(text);
 }
 
 void TForm2::hideWait()
 {
-    sLabel3->setVisible(false);
-    sLabel4->setVisible(false);
-    sArcPreloader2->setVisible(false);
+    m_waitBar->hideBusy();
 }
 
 void TForm2::appendLog(const QString& chunk)
 {
-    Memo1->appendPlainText(chunk);
+    sRollOutPanel1->append(chunk);
 }

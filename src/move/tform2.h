@@ -19,7 +19,8 @@ class QTableWidget;
 class QToolButton;
 class BusyIndicator;
 class Dialogs;
-class RollOutPanel;
+class LogPanel;
+class WaitBar;
 namespace runs {
 class RunService;
 }
@@ -59,7 +60,7 @@ public:
     QListWidget* LBArchDatabases = nullptr;
     // Under the columns
     QLabel* Records_found = nullptr;
-    RollOutPanel* sRollOutPanel1 = nullptr;
+    LogPanel* sRollOutPanel1 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
     // Bottom bar
     BusyIndicator* sArcPreloader2 = nullptr;
@@ -106,4 +107,5 @@ private:
 
     MoveDialogServices m_services;
     moves::DatabaseTable m_table;
+    WaitBar* m_waitBar = nullptr;
 };

@@ -1,7 +1,5 @@
 #include "rollout_panel.h"
 
-#include <QPlainTextEdit>
-
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -16,7 +14,7 @@ RollOutPanel::RollOutPanel(const QString& caption, QWidget* parent) : QWidget(pa
     m_caption->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_caption->setArrowType(Qt::DownArrow);
     m_caption->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_caption->setFixedHeight(22);
+    m_caption->setFixedHeight(CaptionHeight);
     m_caption->setAutoRaise(true);
     m_caption->setCursor(Qt::PointingHandCursor);
     m_layout->addWidget(m_caption);
@@ -41,17 +39,4 @@ void RollOutPanel::setCollapsed(bool collapsed)
         Q_EMIT afterCollapse();
     else
         Q_EMIT afterExpand();
-}
-
-QPlainTextEdit* RollOutPanel::addLogMemo()
-{
-    auto* memo = new QPlainTextEdit(this);
-    memo->setObjectName(QStringLiteral("Memo1"));
-    memo->setAccessibleName(QStringLiteral("Powershell log"));
-    memo->setReadOnly(true);
-    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setContent(memo);
-    return memo;
 }

@@ -119,7 +119,7 @@ TEST_F(Faults, AnActionKilledHalfWayIsNeverReportedAsSuccess)
         ASSERT_EQ(form->M2->text(), QStringLiteral("Dismount databases"));
         form->M2->trigger();
     }
-    EXPECT_EQ(dialogs().texts(QStringLiteral("warning")), QStringList({actions::endedWithErrorsMessage()}));
+    EXPECT_EQ(dialogs().texts(QStringLiteral("warning")), QStringList({runs::endedWithErrorsMessage()}));
     EXPECT_TRUE(dialogs().texts(QStringLiteral("information")).isEmpty());
     EXPECT_TRUE(dialogs().texts(QStringLiteral("error")).isEmpty());
     EXPECT_TRUE(hasSessionImport(log())) << log().toStdString();

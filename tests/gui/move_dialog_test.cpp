@@ -2,7 +2,7 @@
 // never shown, so its first-showing refresh does not start.
 #include "accessible_names.h"
 #include "busy_indicator.h"
-#include "rollout_panel.h"
+#include "log_panel.h"
 #include "run_service.h"
 #include "scripted_dialogs.h"
 #include "tform2.h"

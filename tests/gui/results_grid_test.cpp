@@ -1,6 +1,7 @@
 #include "filter_header.h"
 #include "filter_popup.h"
 #include "find_dialog.h"
+#include "quoted_lists.h"
 #include "quoting.h"
 #include "results_grid.h"
 #include "scripted_dialogs.h"
@@ -26,6 +27,13 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The values of one column over the grid's selected rows, as a script's double-quoted list.
+QString quotedColumnList(const ResultsGrid& grid, int column)
+{
+    return quoting::quotedList(quoting::rowsOfModel(*grid.resultsModel(), grid.selectedRows()), column,
+                               quoting::QuoteKind::Double);
+}
 
 class GridTest : public ::testing::Test {
 protected:
@@ -249,7 +257,7 @@ TEST_F(GridTest, SelectedRowsFollowSortAndFilterInDisplayOrder)
     grid.applyFilter(1, QStringLiteral("DB1")); // keeps 0, 6 and 12 of those
     EXPECT_EQ(grid.selectedRows(), (QVector<int>{0, 6, 12}));
     EXPECT_EQ(grid.selectedRowCount(), 3);
-    EXPECT_EQ(grid.quotedColumnList(0), QStringLiteral("\"User 0\",\"User 6\",\"User 12\""));
+    EXPECT_EQ(quotedColumnList(grid, 0), QStringLiteral("\"User 0\",\"User 6\",\"User 12\""));
 }
 
 TEST_F(GridTest, CtrlAOnKeyRelease)
@@ -403,8 +411,8 @@ TEST_F(GridTest, QuotedIdentityListEscapesEveryValue)
     QStringList expected;
     for (const int row : grid.selectedRows())
         expected << quoting::doubleQuoted(grid.cellText(row, 1));
-    EXPECT_EQ(grid.quotedColumnList(1), expected.join(QLatin1Char(',')));
-    EXPECT_EQ(grid.quotedColumnList(1).section(QLatin1Char(','), 0, 0), QStringLiteral("\"plain-guid\""));
+    EXPECT_EQ(quotedColumnList(grid, 1), expected.join(QLatin1Char(',')));
+    EXPECT_EQ(quotedColumnList(grid, 1).section(QLatin1Char(','), 0, 0), QStringLiteral("\"plain-guid\""));
 }
 
 // ---- clipboard ----

@@ -12,8 +12,8 @@ using actions::ActionInput;
 using actions::ActionPlan;
 using actions::BulkAction;
 using actions::ModeWords;
-using actions::QuoteKind;
-using actions::SelectedRows;
+using quoting::QuoteKind;
+using quoting::SelectedRows;
 
 namespace {
 
@@ -183,7 +183,7 @@ TEST(BulkActions, EachMemberComposesItsTextsAndLines)
         // Every action, starting components included, leaves no script behind, and ends its script
         // with the line that turns a recorded error into a failed run.
         EXPECT_TRUE(plan.deleteScript);
-        EXPECT_EQ(plan.scriptBody(), c.body + QStringList{actions::outcomeLine()});
+        EXPECT_EQ(plan.scriptBody(), c.body + QStringList{runs::outcomeLine()});
     }
 }
 
@@ -270,9 +270,9 @@ TEST(BulkActions, ListsEscapeValuesForTheirQuoteKind)
 {
     const Table hostile = {{QStringLiteral("O'Brien")}, {QString::fromUtf8("“x”")},   {QStringLiteral("$(calc)")},
                            {QStringLiteral("a`b")},     {QStringLiteral("l1\r\nl2")}, {QString::fromUtf8("‘y’ \"z\"")}};
-    EXPECT_EQ(actions::quotedList(rowsOf(hostile), 0, QuoteKind::Double),
+    EXPECT_EQ(quoting::quotedList(rowsOf(hostile), 0, QuoteKind::Double),
               QString::fromUtf8("\"O'Brien\",\"`“x`”\",\"`$(calc)\",\"a``b\",\"l1\r\nl2\",\"‘y’ `\"z`\"\""));
-    EXPECT_EQ(actions::quotedList(rowsOf(hostile), 0, QuoteKind::Apostrophe),
+    EXPECT_EQ(quoting::quotedList(rowsOf(hostile), 0, QuoteKind::Apostrophe),
               QString::fromUtf8("'O''Brien','“x”','$(calc)','a`b','l1\r\nl2','‘‘y’’ \"z\"'"));
 
     // The plans use them: the apostrophe list for move requests, double quotes elsewhere.
@@ -300,16 +300,16 @@ TEST(BulkActions, ListsFromStoredBytesEqualListsFromText)
         return std::string_view(utf8[size_t(row)].data(), utf8[size_t(row)].size());
     };
     for (const QuoteKind quote : {QuoteKind::Double, QuoteKind::Apostrophe})
-        EXPECT_EQ(actions::quotedList(withBytes, 0, quote), actions::quotedList(rowsOf(table), 0, quote));
+        EXPECT_EQ(quoting::quotedList(withBytes, 0, quote), quoting::quotedList(rowsOf(table), 0, quote));
 }
 
 TEST(BulkActions, ValuesAreNotTrimmedAndSingleValuesHaveNoComma)
 {
     const Table one = {{QStringLiteral("  padded  ")}};
-    EXPECT_EQ(actions::quotedList(rowsOf(one), 0, QuoteKind::Double), QStringLiteral("\"  padded  \""));
-    EXPECT_EQ(actions::quotedList(rowsOf(one), 0, QuoteKind::Apostrophe), QStringLiteral("'  padded  '"));
-    EXPECT_EQ(actions::quotedList(rowsOf({{QString()}}), 0, QuoteKind::Double), QStringLiteral("\"\""));
-    EXPECT_EQ(actions::quotedList(rowsOf({}), 0, QuoteKind::Double), QString());
+    EXPECT_EQ(quoting::quotedList(rowsOf(one), 0, QuoteKind::Double), QStringLiteral("\"  padded  \""));
+    EXPECT_EQ(quoting::quotedList(rowsOf(one), 0, QuoteKind::Apostrophe), QStringLiteral("'  padded  '"));
+    EXPECT_EQ(quoting::quotedList(rowsOf({{QString()}}), 0, QuoteKind::Double), QStringLiteral("\"\""));
+    EXPECT_EQ(quoting::quotedList(rowsOf({}), 0, QuoteKind::Double), QString());
 }
 
 // Parallel lists: the n-th value of every list comes from the n-th row, rows in the order given.
@@ -329,7 +329,7 @@ TEST(BulkActions, ParallelListsFollowTheDisplayOrder)
                                reads.emplace_back(row, column);
                                return QString::number(row);
                            }};
-    actions::quotedLists(spy, {11, 2, 10}, QuoteKind::Double);
+    quoting::quotedLists(spy, {11, 2, 10}, QuoteKind::Double);
     std::vector<std::pair<int, int>> walk;
     for (int row = 0; row < 3; ++row)
         for (int column : {11, 2, 10})

@@ -92,7 +92,7 @@ TEST_P(MovePlanTest, DecidesAndComposes)
     if (c.kind != MovePlan::Kind::Run)
         return;
     EXPECT_EQ(plan.bodyLines, c.bodyLines);
-    EXPECT_EQ(plan.scriptBody(), c.bodyLines + QStringList{actions::outcomeLine()}) << "the outcome line comes last";
+    EXPECT_EQ(plan.scriptBody(), c.bodyLines + QStringList{runs::outcomeLine()}) << "the outcome line comes last";
 }
 
 const QString EX1 = u8("EX1.corp.example.com");

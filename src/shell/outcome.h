@@ -7,7 +7,7 @@
 // How a run's outcome is told. A run succeeds only when PowerShell started and recorded no error;
 // queries judge by their result file, while actions and the move submission end their script with
 // outcomeLine() so that a recorded error becomes the process's exit status.
-namespace actions {
+namespace runs {
 
 // The last line of an action's script: exits with status 1 when $Error holds any record (failed
 // connection, failed cmdlet). Run as a script file (pwsh -File) the process exit code is then 1; run
@@ -53,4 +53,4 @@ template <typename Dialogs> void tell(Dialogs& dialogs, const OutcomeReport& rep
     }
 }
 
-} // namespace actions
+} // namespace runs

@@ -2,7 +2,7 @@
 
 #include "no_wsman.h"
 
-namespace actions {
+namespace runs {
 
 QString outcomeLine()
 {
@@ -21,27 +21,27 @@ QString errorMessage()
     return QStringLiteral("Error!");
 }
 
-QString notStartedMessage(const runs::Outcome& outcome)
+QString notStartedMessage(const Outcome& outcome)
 {
     return errorMessage() + u'\n' + QStringLiteral("%1 could not be started: %2").arg(outcome.program, outcome.error);
 }
 
-OutcomeReport reportFor(const runs::Outcome& outcome, const QString& successMessage, bool noWsmanClient)
+OutcomeReport reportFor(const Outcome& outcome, const QString& successMessage, bool noWsmanClient)
 {
     using Box = OutcomeReport::Box;
     switch (outcome.status) {
-    case runs::Outcome::Status::Succeeded:
+    case Outcome::Status::Succeeded:
         return {Box::Information, successMessage, false};
-    case runs::Outcome::Status::EndedWithErrors:
-        return {Box::Warning, noWsmanClient ? runs::noWsmanClientMessage() : endedWithErrorsMessage(), false};
-    case runs::Outcome::Status::NotStarted:
+    case Outcome::Status::EndedWithErrors:
+        return {Box::Warning, noWsmanClient ? noWsmanClientMessage() : endedWithErrorsMessage(), false};
+    case Outcome::Status::NotStarted:
         return {Box::Error, notStartedMessage(outcome), true};
-    case runs::Outcome::Status::Failed:
+    case Outcome::Status::Failed:
         return {Box::Error, errorMessage(), true};
-    case runs::Outcome::Status::Refused:
+    case Outcome::Status::Refused:
         break;
     }
     return {};
 }
 
-} // namespace actions
+} // namespace runs

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <string_view>
+
+// Values from the results grid reach a script inside quoted arrays ("$mailboxes = @("a","b")"), each
+// value escaped for its quote kind (quoting.h), so that whatever a cell holds, the cmdlet receives it
+// as one unchanged literal. The bulk actions, the move and the benchmarks all build them here.
+namespace quoting {
+
+// How the values of a list are quoted: "a","b" or 'a','b'.
+enum class QuoteKind { Double, Apostrophe };
+
+// The rows a list covers: the grid's selected rows in display order, hidden rows never passed.
+// cell(i, column) is the text of the i-th covered row (0 <= i < count) in a column counted from 0,
+// exactly as the grid holds it.
+struct SelectedRows {
+    int count = 0;
+    std::function<QString(int row, int column)> cell;
+    // Optional: the same cell as the UTF-8 bytes the grid stores, valid until the next call. Lists
+    // over a million rows are built from these without decoding each plain ASCII value.
+    std::function<std::string_view(int row, int column)> bytes = nullptr;
+    // Optional: a hint that a cell will be read soon, first where it is (bytes false), later its
+    // bytes. After a sort the rows lie anywhere in memory; asking ahead overlaps the cache misses.
+    std::function<void(int row, int column, bool bytes)> prefetch = nullptr;
+};
+
+// The given source rows of a results model, in that order. Model is the grid's model (cellText,
+// cellBytes, prefetchCell and columnCount over source rows); a template, so that this library needs
+// none of the grid's. A column the model lacks reads as empty: a result may have fewer columns than
+// its kind. The model must outlive the rows.
+template <typename Model> SelectedRows rowsOfModel(const Model& model, const QList<int>& sourceRows)
+{
+    const Model* m = &model;
+    return {static_cast<int>(sourceRows.size()),
+            [m, sourceRows](int row, int column) { return m->cellText(sourceRows[row], column); },
+            [m, sourceRows](int row, int column) {
+                return column < m->columnCount() ? m->cellBytes(sourceRows[row], column) : std::string_view();
+            },
+            [m, sourceRows](int row, int column, bool bytes) { m->prefetchCell(sourceRows[row], column, bytes); }};
+}
+
+// ASCII without any character either quote kind escapes: such bytes are the value's text as is.
+bool plainAscii(std::string_view bytes);
+
+// One quoted list: the column's values over the rows, each escaped and quoted, joined by "," or "','".
+QString quotedList(const SelectedRows& rows, int column, QuoteKind quote);
+
+// Several parallel lists from one walk over the rows: the n-th value of each list comes from the
+// n-th row. Linear in the total text size (grows in place, no re-copying per row).
+QStringList quotedLists(const SelectedRows& rows, const QList<int>& columns, QuoteKind quote);
+
+// The same lists written straight into their script lines: heads[n] + the n-th list + ")", so a
+// million-row line is never copied once more to add them. Empty lines when there are no rows.
+QStringList quotedArrayLines(const SelectedRows& rows, const QList<int>& columns, QuoteKind quote,
+                             const QStringList& heads);
+
+} // namespace quoting

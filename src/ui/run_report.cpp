@@ -1,0 +1,30 @@
+#include "run_report.h"
+
+#include "dialogs.h"
+#include "no_wsman.h"
+#include "outcome.h"
+
+#include <QCoreApplication>
+
+namespace ui {
+
+runs::Outcome runAndReport(const RunReport& window, runs::Request request, const QString& successMessage)
+{
+    runs::NoWsmanWatch wsman;
+    request.log = [&window, &wsman](const QString& chunk) {
+        wsman.feed(chunk);
+        window.log(chunk);
+    };
+    const runs::Outcome outcome = window.runs.run(request);
+
+    QCoreApplication::processEvents();
+    window.restore();
+
+    const runs::OutcomeReport report = runs::reportFor(outcome, successMessage, wsman.found());
+    if (report.logReason)
+        window.log(outcome.error);
+    runs::tell(window.dialogs, report);
+    return outcome;
+}
+
+} // namespace ui
