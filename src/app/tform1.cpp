@@ -299,7 +299,7 @@ void TForm1::FormCreate()
         if (const std::unique_ptr<QSettings> settings = m_services.settings())
             ServerList = remembered::readServerList(*settings);
     ProgramDir = m_services.programDir;
-    UserDomain = queries::userDomainFromPrincipal(m_services.userPrincipalName);
+    UserDomain = queries::userDomain(m_services.userDnsDomainName, m_services.userPrincipalName);
     ComboBox1->addItems(remembered::splitServerList(ServerList));
     ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
     if (ComboBox1->count() == 0)
