@@ -64,10 +64,11 @@ constexpr auto Server = "EXSRV01.corp.example.com";
 TEST(WindowsPowerShell, TheCommandLineRunsTheScriptFromAnyFolder)
 {
     const QString folders[] = {
-        QStringLiteral("Jo Ann"),          QStringLiteral("o'brien"),      QStringLiteral("R&D"),
-        QStringLiteral("Temp (x86)"),      QStringLiteral("$env:PATH $x"), QStringLiteral("{braces}"),
-        QStringLiteral("#hash"),           QStringLiteral("\u00c5sa \u65e5\u672c"), QStringLiteral("trailing\\"),
-        QStringLiteral("a;b'c (d) & $e{}#"),
+        QStringLiteral("Jo Ann"),       QStringLiteral("o'brien"),
+        QStringLiteral("R&D"),          QStringLiteral("Temp (x86)"),
+        QStringLiteral("$env:PATH $x"), QStringLiteral("{braces}"),
+        QStringLiteral("#hash"),        QStringLiteral("\u00c5sa \u65e5\u672c"),
+        QStringLiteral("trailing\\"),   QStringLiteral("a;b'c (d) & $e{}#"),
     };
     for (const QString& name : folders) {
         SCOPED_TRACE(name.toStdString());
@@ -91,7 +92,8 @@ TEST(WindowsPowerShell, TheCommandLineRunsTheScriptFromAnyFolder)
 
         const Outcome run = runPowerShellExe(argv.mid(1));
         EXPECT_EQ(run.exitCode, 0) << commandLine.toStdString() << "\n" << run.output.toStdString();
-        EXPECT_EQ(org.calls(QStringLiteral("Dismount-Database")).size(), 1) << commandLine.toStdString() << "\n" << run.output.toStdString();
+        EXPECT_EQ(org.calls(QStringLiteral("Dismount-Database")).size(), 1) << commandLine.toStdString() << "\n"
+                                                                            << run.output.toStdString();
     }
 }
 
@@ -129,8 +131,9 @@ TEST(WindowsPowerShell, ScriptTextLosesNoCharacter)
         const Outcome unmarked = runPowerShellExe({QStringLiteral("-File"), path}, codePage);
         for (const QJsonValue& call : org.calls(QStringLiteral("Get-Mailbox")))
             for (const QString& value : values)
-                EXPECT_NE(call.toObject()[QStringLiteral("parameters")].toObject()[QStringLiteral("Identity")].toString(),
-                          value)
+                EXPECT_NE(
+                    call.toObject()[QStringLiteral("parameters")].toObject()[QStringLiteral("Identity")].toString(),
+                    value)
                     << unmarked.output.toStdString();
     }
 }
