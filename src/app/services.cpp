@@ -17,5 +17,6 @@ Services platformServices(Dialogs& dialogs, runs::RunService& runs)
                     programDir,
                     &platform::userSettings,
                     ouFolders.folder,
-                    ouFolders.portableFolder};
+                    ouFolders.portableFolder,
+                    platform::userDnsDomainName()};
 }

@@ -30,6 +30,9 @@ struct Services {
     QString ouListFolder;
     // Looked at first for the OU list file, which is then written back there; may be empty.
     QString portableOuListFolder;
+    // The signed-in user's NameDnsDomain form ("dns.domain\user"), or empty; it names the user's
+    // domain before the principal name does.
+    QString userDnsDomainName;
 };
 
 // The platform's own: the directory over LDAP, the signed-in user, the program's folder, the user's

@@ -261,7 +261,7 @@ void TForm1::FormCreate()
     OUQueryTried = false;
     ServerList = m_remembered.loadServerList();
     ProgramDir = m_services.programDir;
-    UserDomain = queries::userDomainFromPrincipal(m_services.userPrincipalName);
+    UserDomain = queries::userDomain(m_services.userDnsDomainName, m_services.userPrincipalName);
     ComboBox1->addItems(remembered::splitServerList(ServerList));
     ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
     if (ComboBox1->count() == 0)

@@ -20,11 +20,12 @@ struct PowerShellCommand {
 };
 
 // The command that runs folder + fileName; folder ends with a separator.
-// Windows: "powershell.exe" and the backtick-escaped path; Unix: pwsh -NonInteractive -File path.
+// Windows: powershell.exe -File and the path in double quotes by the Windows command-line rules;
+// Unix: pwsh -NonInteractive -File path.
 PowerShellCommand scriptCommand(const QString& folder, const QString& fileName);
 
-// The Windows form, available everywhere so it can be checked and run through a stand-in:
-// the folder with every blank written as backtick-blank, then "\" and the file name.
+// The Windows form of the arguments, available everywhere so it can be checked and run through a
+// stand-in: -File and the quoted path (folder, a backslash unless it ends with a separator, file).
 QString windowsScriptArguments(const QString& folder, const QString& fileName);
 
 // Sets program and arguments on a process, hidden, in the platform's way.
@@ -34,7 +35,10 @@ void prepareProcess(QProcess& process, const PowerShellCommand& command);
 // hidden and not awaited. Nothing to do where PowerShell has no execution policy.
 void startExecutionPolicyCall();
 
-// Script file text: Windows the ANSI code page, Unix the locale's encoding (UTF-8).
+// Script file text: Windows UTF-8 after a byte-order mark (scriptTextStart), which Windows
+// PowerShell needs to read it as UTF-8; Unix the locale's encoding (UTF-8), no mark, which pwsh
+// reads as UTF-8.
+QByteArray scriptTextStart();
 QByteArray encodeScriptText(const QString& text);
 
 // Decodes console output. One decoder per run, so a character split between two chunks survives

@@ -27,6 +27,11 @@ void prepareProcess(QProcess& process, const PowerShellCommand& command)
 
 void startExecutionPolicyCall() {}
 
+QByteArray scriptTextStart()
+{
+    return {};
+}
+
 QByteArray encodeScriptText(const QString& text)
 {
     QStringEncoder encoder(QStringConverter::System);

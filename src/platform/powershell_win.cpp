@@ -34,6 +34,11 @@ void startExecutionPolicyCall()
     wincore::startExecutionPolicyCall();
 }
 
+QByteArray scriptTextStart()
+{
+    return QByteArray(wincore::ScriptTextStart);
+}
+
 QByteArray encodeScriptText(const QString& text)
 {
     const std::string bytes = wincore::toScriptText(text.toStdWString());

@@ -9,4 +9,9 @@ namespace platform {
 // credential cache (KRB5CCNAME honoured).
 QString userPrincipalName();
 
+// The signed-in user's NameDnsDomain form ("corp.contoso.local\jsmith"), or empty text when it
+// cannot be read. Windows: GetUserNameExW(NameDnsDomain). Unix: always empty; the domain there is
+// the realm of the Kerberos principal.
+QString userDnsDomainName();
+
 } // namespace platform

@@ -27,4 +27,9 @@ QString userPrincipalName()
     return result;
 }
 
+QString userDnsDomainName()
+{
+    return {};
+}
+
 } // namespace platform

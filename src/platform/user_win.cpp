@@ -11,4 +11,9 @@ QString userPrincipalName()
     return QString::fromStdWString(wincore::fromCodePage(wincore::userPrincipalNameAnsi(), wincore::AnsiCodePage));
 }
 
+QString userDnsDomainName()
+{
+    return QString::fromStdWString(wincore::userDnsDomainName());
+}
+
 } // namespace platform

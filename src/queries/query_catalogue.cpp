@@ -145,4 +145,12 @@ QString userDomainFromPrincipal(const QString& principal)
     return (at >= 0 ? principal.mid(at + 1) : principal).left(100);
 }
 
+QString userDomain(const QString& dnsDomainName, const QString& principal)
+{
+    const qsizetype slash = dnsDomainName.indexOf(u'\\');
+    if (slash > 0)
+        return dnsDomainName.left(slash).left(100);
+    return userDomainFromPrincipal(principal);
+}
+
 } // namespace queries

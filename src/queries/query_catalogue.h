@@ -47,4 +47,10 @@ ScopeRules scopeRules(int kind, const QString& ouText);
 // whole name when it has none), at most 100 characters.
 QString userDomainFromPrincipal(const QString& principal);
 
+// The signed-in user's domain as the directory knows it: the DNS domain of the NameDnsDomain form
+// ("corp.contoso.local\jsmith", the text before the backslash) when it names one, else
+// userDomainFromPrincipal. A principal name may carry an alternative suffix (jsmith@contoso.com in
+// corp.contoso.local) that no domain controller answers for. At most 100 characters.
+QString userDomain(const QString& dnsDomainName, const QString& principal);
+
 } // namespace queries

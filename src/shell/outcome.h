@@ -10,9 +10,8 @@
 namespace runs {
 
 // The last line of an action's script: exits with status 1 when $Error holds any record (failed
-// connection, failed cmdlet). Run as a script file (pwsh -File) the process exit code is then 1; run
-// as a command (powershell.exe with the script path) a script ending by "exit 1" fails the command,
-// which also gives exit code 1.
+// connection, failed cmdlet). Both programs run the script with -File, so the process exit code is
+// then 1.
 QString outcomeLine();
 
 // Warning box text when the run ended with errors (non-zero exit status).

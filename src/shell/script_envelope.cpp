@@ -42,8 +42,8 @@ QByteArray scriptFileBytes(const QString& server, const QStringList& bodyLines)
     for (const QString& line : lines)
         size += line.size() + 2;
     // Sized once for the usual, mostly ASCII script: a million-row list is then not copied as it grows.
-    QByteArray out;
-    out.reserve(size);
+    QByteArray out = platform::scriptTextStart();
+    out.reserve(out.size() + size);
     for (const QString& line : lines) {
         out += platform::encodeScriptText(line);
         out += "\r\n";

@@ -34,8 +34,9 @@ qint64 FileSizeOf(const QString& path);
 // only a host name is accepted; anything else throws ScriptError naming it.
 QStringList sessionPreamble(const QString& server);
 
-// The bytes of a script file: the preamble lines, then the body lines, each in the platform's script
-// encoding and ended by CR LF, no byte-order mark. A body line with line breaks of its own is kept as is.
+// The bytes of a script file: the platform's start (Windows: the UTF-8 byte-order mark; Unix: none),
+// the preamble lines, then the body lines, each in the platform's script encoding and ended by CR LF.
+// A body line with line breaks of its own is kept as is.
 QByteArray scriptFileBytes(const QString& server, const QStringList& bodyLines);
 
 // A private folder for one run's files, created fresh inside the temporary folder, readable by the

@@ -1,9 +1,10 @@
-// The script envelope against the real PowerShell engine: the Windows command line with its
-// backtick-escaped path, and a run folder whose name holds blanks.
+// The script envelope against the real PowerShell engine: the Windows command line with -File and
+// the quoted path, and a run folder whose name holds blanks.
 #include "console_runner.h"
 #include "query_catalogue.h"
 #include "script_envelope.h"
 #include "sim_org.h"
+#include "windows_argv.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -23,12 +24,17 @@ TEST(EnvelopeEndToEnd, WindowsCommandLineRunsTheScriptInAFolderWithBlanks)
     in.tmpDir = folder.path();
     folder.writeScript(envelope::QueryScript, QStringLiteral("EXSRV01.corp.example.com"), {queries::composeQuery(in)});
 
-    // powershell.exe gets one command line and splits it itself; "` " keeps each blank inside the path.
+    // powershell.exe gets one command line and splits it by the Windows rules; the quotes keep the
+    // blanks inside the path.
     const QString arguments = platform::windowsScriptArguments(folder.path(), envelope::QueryScript);
-    ASSERT_TRUE(arguments.contains(QStringLiteral("Temp` Dir` With` Blanks")));
+    QStringList argv;
+    for (const std::wstring& argument : testenv::splitWindowsCommandLine(L"powershell.exe " + arguments.toStdWString()))
+        argv.append(QString::fromStdWString(argument));
+    ASSERT_EQ(argv.size(), 3);
+    ASSERT_TRUE(argv[2].contains(QStringLiteral("Temp Dir With Blanks")));
     QString log;
     ConsoleRunner runner;
-    runner.CaptureConsoleOutput(QStringLiteral("powershell.exe"), {arguments}, [&](const QString& c) { log += c; });
+    runner.CaptureConsoleOutput(QStringLiteral("powershell.exe"), argv.mid(1), [&](const QString& c) { log += c; });
 
     const QString results = folder.filePath(envelope::QueryResult);
     EXPECT_GT(envelope::FileSizeOf(results), 10) << log.toStdString();

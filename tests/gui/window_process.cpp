@@ -72,6 +72,7 @@ int main(int argc, char** argv)
                             QStringLiteral("/nonexistent/velmaro-program"),
                             &platform::userSettings,
                             args[2],
+                            QString(),
                             QString()};
     TForm1 form(services);
     form.show();

@@ -19,6 +19,8 @@ struct FormServices {
         return directory::Result{};
     };
     QString userPrincipalName = QStringLiteral("jsmith@corp.example.com");
+    // None, as on Linux: the domain comes from the principal name.
+    QString userDnsDomainName;
     QString programDir = QStringLiteral("/nonexistent/velmaro-program");
     QTemporaryDir home;
     // The settings file that stands for the user's settings, and the OU list folders.
@@ -46,8 +48,9 @@ struct FormServices {
 
     Services services()
     {
-        return Services{dialogs,    runs,       directory,    userPrincipalName,
-                        programDir, settings(), ouListFolder, portableOuListFolder};
+        return Services{dialogs,          runs,       directory,    userPrincipalName,
+                        programDir,       settings(), ouListFolder, portableOuListFolder,
+                        userDnsDomainName};
     }
     // The platform's own directory client and signed-in user, for tests against slapd.
     Services platform()

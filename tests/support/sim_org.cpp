@@ -33,6 +33,12 @@ void SimOrg::setUpEnvironment()
     m_env.push_back(std::make_unique<testenv::ScopedEnv>("EXCHANGE_SIM_JOURNAL", journalPath()));
     m_env.push_back(std::make_unique<testenv::ScopedEnv>("TMP", tmpPath()));
     m_env.push_back(std::make_unique<testenv::ScopedEnv>("PATH", bin + u':' + qEnvironmentVariable("PATH")));
+    // PowerShell runs the profile of the environment it starts in; the tests' environment has none.
+    // Shared by the test programs, so the engine's module cache there is built once.
+    const QString home = testenv::binaryDir() + QStringLiteral("/sim-home");
+    QDir().mkpath(home);
+    m_env.push_back(std::make_unique<testenv::ScopedEnv>("HOME", home));
+    m_env.push_back(std::make_unique<testenv::ScopedEnv>("XDG_CONFIG_HOME", std::nullopt));
 }
 
 SimOrg::~SimOrg() = default;

@@ -9,7 +9,8 @@
 #include <vector>
 
 // The simulated Exchange organisation for one test: a private copy of the fixture organisation as
-// the state, a fresh journal, the PowerShell stand-ins first on PATH and a private TMP.
+// the state, a fresh journal, the PowerShell stand-ins first on PATH, a private TMP and a HOME
+// without a PowerShell profile.
 class SimOrg {
 public:
     explicit SimOrg(const QString& organisation = QStringLiteral("fixture.json"));

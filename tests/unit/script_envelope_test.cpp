@@ -117,11 +117,11 @@ TEST(Envelope, FileSizeOf)
     }
 }
 
-TEST(Envelope, WindowsCommandLineEscapesBlanksWithBackticks)
+TEST(Envelope, WindowsCommandLinePassesTheScriptWithFile)
 {
     EXPECT_EQ(platform::windowsScriptArguments(QStringLiteral("C:\\Users\\Jo Ann\\AppData\\Local\\Temp\\velmaro-a1\\"),
                                                QStringLiteral("commands3.ps1")),
-              QStringLiteral("C:\\Users\\Jo` Ann\\AppData\\Local\\Temp\\velmaro-a1\\\\commands3.ps1"));
+              QStringLiteral("-File \"C:\\Users\\Jo Ann\\AppData\\Local\\Temp\\velmaro-a1\\commands3.ps1\""));
 }
 
 } // namespace

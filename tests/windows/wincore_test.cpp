@@ -6,6 +6,7 @@
 #include "owner_only.h"
 #include "registry.h"
 #include "user_name.h"
+#include "windows_argv.h"
 
 #include <windows.h>
 
@@ -119,6 +120,14 @@ TEST_CASE("user: GetUserNameExA(NameUserPrincipal) gives a principal or nothing"
     CHECK(name.size() < 250);
 }
 
+TEST_CASE("user: GetUserNameExW(NameDnsDomain) gives the DNS domain and the account, or nothing")
+{
+    const std::wstring name = wincore::userDnsDomainName();
+    std::printf("  NameDnsDomain: \"%s\" (error %lu when empty)\n", utf8(name).c_str(),
+                name.empty() ? GetLastError() : 0ul);
+    CHECK_MSG(name.empty() || name.find(L'\\') != std::wstring::npos, utf8(name));
+}
+
 // ---- code pages -------------------------------------------------------------------------------
 
 TEST_CASE("code pages: ANSI and OEM conversions both ways")
@@ -144,35 +153,55 @@ TEST_CASE("code pages: ANSI and OEM conversions both ways")
         const std::wstring back = wincore::fromCodePage(c.bytes, c.codePage);
         CHECK_MSG(back == c.text, utf8(back));
     }
-    CHECK(wincore::toScriptText(L"$a = \"Zo\u00eb\"") == "$a = \"Zo\xEB\"");
 }
 
 TEST_CASE("code pages: script text has no best-fit look-alikes")
 {
     // Fullwidth quotation mark, dollar sign and grave accent, escaped by nothing because they mean
-    // nothing to PowerShell, must not become ", $ and ` in the file.
+    // nothing to PowerShell, must not become ", $ and ` in the file: they stay themselves in UTF-8.
     const std::wstring hostile = L"\"\uff02\uff04\uff40(Remove-Mailbox x)\uff02\"";
     const std::string script = wincore::toScriptText(hostile);
-    CHECK_MSG(script == "\"?"
-                        "?"
-                        "?(Remove-Mailbox x)?\"",
-              hex(script));
-    const struct {
-        wchar_t character;
-        char lookAlike;
-    } cases[] = {{L'\uff02', '"'}, {L'\uff04', '$'}, {L'\uff40', '`'}};
-    for (const auto& c : cases) {
-        const std::string bytes = wincore::toScriptText(std::wstring(1, c.character));
-        CHECK_MSG(bytes == "?", hex(bytes));
-        // What the conversion without the flag gives here, to show the fault is real on this system.
-        const std::string bestFit = wincore::toCodePage(std::wstring(1, c.character), wincore::AnsiCodePage, false);
-        std::printf("  U+%04X: \"%s\" without best fit, \"%s\" with it\n", static_cast<unsigned>(c.character),
-                    bytes.c_str(), bestFit.c_str());
+    CHECK_MSG(script == "\"\xEF\xBC\x82\xEF\xBC\x84\xEF\xBD\x80(Remove-Mailbox x)\xEF\xBC\x82\"", hex(script));
+    for (const wchar_t character : {L'\uff02', L'\uff04', L'\uff40'}) {
+        // What an ANSI conversion with best fit gives here, to show the fault it would be.
+        const std::string bestFit = wincore::toCodePage(std::wstring(1, character), wincore::AnsiCodePage, false);
+        std::printf("  U+%04X: %s in the script, \"%s\" in the ANSI code page with best fit\n",
+                    static_cast<unsigned>(character), hex(wincore::toScriptText(std::wstring(1, character))).c_str(),
+                    bestFit.c_str());
     }
-    // Characters the code page has are unchanged, and a UTF-8 ANSI code page (which takes no
-    // best-fit flag) still converts.
-    CHECK(wincore::toScriptText(L"\u00e9\u20ac") == "\xE9\x80");
+    // The flag is no obstacle for UTF-8, which takes none.
     CHECK(wincore::toCodePage(L"\uff02", wincore::Utf8CodePage, true) == "\xEF\xBC\x82");
+}
+
+TEST_CASE("script text: every character reaches the file")
+{
+    // Windows PowerShell reads a script with a UTF-8 byte-order mark as UTF-8; in any ANSI code page
+    // these would become "?", and on 932, 936 or 949 so would the en dash of "\u2013baditemlimit".
+    const struct {
+        std::wstring text;
+        std::string bytes;
+    } cases[] = {
+        {L"\u0414\u043c\u0438\u0442\u0440\u0438\u0439", "\xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9"},
+        {L"corp.example.com/Team 1/\u738b\u4f1f", "corp.example.com/Team 1/\xE7\x8E\x8B\xE4\xBC\x9F"},
+        {L"\u2013baditemlimit 100", "\xE2\x80\x93"
+                                    "baditemlimit 100"},
+        {L"\u2018a\u2019 `\u201cb`\u201d", "\xE2\x80\x98"
+                                           "a"
+                                           "\xE2\x80\x99"
+                                           " `"
+                                           "\xE2\x80\x9C"
+                                           "b`"
+                                           "\xE2\x80\x9D"},
+        {L"mail \U0001F4E7 box", "mail \xF0\x9F\x93\xA7 box"},
+        {L"Zo\u00eb $a", "Zo\xC3\xAB $a"},
+    };
+    CHECK(std::string(wincore::ScriptTextStart) == "\xEF\xBB\xBF");
+    for (const auto& c : cases) {
+        const std::string bytes = wincore::toScriptText(c.text);
+        CHECK_MSG(bytes == c.bytes, hex(bytes) + "for " + utf8(c.text));
+        // And Windows reads the bytes back as the text.
+        CHECK_MSG(wincore::fromCodePage(bytes, wincore::Utf8CodePage) == c.text, utf8(c.text));
+    }
 }
 
 TEST_CASE("code pages: console output split between chunks at every byte")
@@ -224,29 +253,31 @@ std::wstring readFakeLog(const std::wstring& log, DWORD waitMs)
     return {};
 }
 
-TEST_CASE("command line: the backtick-escaped path survives the Windows rules")
-{
-    CHECK(wincore::scriptArguments(L"C:\\Users\\Jo Ann\\AppData\\Local\\Temp\\velmaro-a1\\", L"commands3.ps1") ==
-          L"C:\\Users\\Jo` Ann\\AppData\\Local\\Temp\\velmaro-a1\\\\commands3.ps1");
+// Folders a profile or TMP may be called, each ending in the separator the console gives them.
+const std::wstring AwkwardFolders[] = {
+    L"C:\\Users\\Jo Ann\\AppData\\Local\\Temp\\velmaro-a1\\",
+    L"C:\\Users\\o'brien\\AppData\\Local\\Temp\\velmaro-a2\\",
+    L"C:\\Users\\R&D\\Temp\\velmaro-a3\\",
+    L"C:\\Program Files (x86)\\Temp\\velmaro-a4\\",
+    L"C:\\Users\\$env:PATH\\Temp\\velmaro-a5\\",
+    L"C:\\Users\\{braces}\\Temp\\velmaro-a6\\",
+    L"C:\\Users\\#hash\\Temp\\velmaro-a7\\",
+    L"C:\\Users\\\u00c5sa \u65e5\u672c \u0416\\Temp\\velmaro-a8\\",
+    L"C:\\Temp\\trailing\\\\",
+    L"C:\\Two  Blanks\\ Lead\\a;b'c (d) & $e{}#\\",
+};
 
+TEST_CASE("command line: -File and the path survive the Windows rules, in any folder")
+{
     const std::wstring log = tempFolder() + L"velmaro-fake-powershell.txt";
     SetEnvironmentVariableW(L"VELMARO_FAKE_POWERSHELL_LOG", log.c_str());
-    for (const std::wstring folder :
-         {L"C:\\Temp\\velmaro-x\\", L"C:\\Users\\Jo Ann\\AppData\\Local\\Temp\\velmaro-a1\\",
-          L"C:\\Two  Blanks\\ Lead\\velmaro-b\\", L"C:\\Users\\O'Brien (x86)\\T\\v-1\\",
-          L"C:\\Users\\\u00c5sa \u65e5\u672c\\Temp\\velmaro-c\\"}) {
-        const std::wstring arguments = wincore::scriptArguments(folder, L"commands.ps1");
+    for (const std::wstring& folder : AwkwardFolders) {
         const std::wstring commandLine = wincore::scriptCommandLine(folder, L"commands.ps1");
-        CHECK(commandLine == L"powershell.exe " + arguments);
-
-        // Windows splits at the blanks that follow a backtick; PowerShell joins its arguments with one
-        // blank into the command text, which gives back the escaped path exactly.
+        const std::wstring path = folder + L"commands.ps1";
         const std::vector<std::wstring> argv = splitByWindowsRules(commandLine);
-        std::wstring joined;
-        for (size_t i = 1; i < argv.size(); ++i)
-            joined += (i > 1 ? L" " : L"") + argv[i];
-        CHECK_MSG(!argv.empty() && argv[0] == L"powershell.exe", utf8(commandLine));
-        CHECK_MSG(joined == arguments, utf8(joined));
+        CHECK_MSG((argv == std::vector<std::wstring>{L"powershell.exe", L"-File", path}), utf8(commandLine));
+        // The tests on Linux split command lines with this; it must agree with Windows.
+        CHECK_MSG(testenv::splitWindowsCommandLine(commandLine) == argv, utf8(commandLine));
 
         // And a real child started with that command line sees the same.
         DeleteFileW(log.c_str());
@@ -264,14 +295,23 @@ TEST_CASE("command line: the backtick-escaped path survives the Windows rules")
         WaitForSingleObject(process.hProcess, 30000);
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
-        std::wstring expected = commandLine + L"\n";
-        for (size_t i = 1; i < argv.size(); ++i)
-            expected += L"arg:" + argv[i] + L"\n";
-        expected += L"show:hidden\n";
+        const std::wstring expected = commandLine + L"\narg:-File\narg:" + path + L"\nshow:hidden\n";
         const std::wstring seen = readFakeLog(log, 0);
         CHECK_MSG(seen == expected, utf8(seen));
     }
     DeleteFileW(log.c_str());
+}
+
+TEST_CASE("command line: a quoted argument comes back whole, trailing backslashes too")
+{
+    for (const std::wstring argument :
+         {L"C:\\Temp\\trailing\\", L"C:\\Temp\\two\\\\", L"C:\\dir with blank\\", L"a\\\"b", L"say \"hi\"", L"",
+          L"o'brien & (x) $y {z} #w", L"\u00c5sa \u65e5\u672c\\"}) {
+        const std::wstring line = L"p.exe " + wincore::quoteArgument(argument) + L" next";
+        const std::vector<std::wstring> argv = splitByWindowsRules(line);
+        CHECK_MSG((argv == std::vector<std::wstring>{L"p.exe", argument, L"next"}), utf8(line));
+        CHECK_MSG(testenv::splitWindowsCommandLine(line) == argv, utf8(line));
+    }
 }
 
 TEST_CASE("command line: the execution-policy call through the shell, hidden, not awaited")

@@ -71,9 +71,9 @@ std::wstring fromCodePage(std::string_view bytes, unsigned codePage)
 
 std::string toScriptText(std::wstring_view text)
 {
-    // Values are escaped before this runs; a best-fit mapping would turn a fullwidth quote, dollar or
-    // backtick into the real one and let a value leave its quotes.
-    return toCodePage(text, CP_ACP, true);
+    // UTF-8 has every character, so none is replaced, by "?" or by a best-fit look-alike (which
+    // would turn a fullwidth quote into a real one after the escaping).
+    return toCodePage(text, CP_UTF8, true);
 }
 
 ConsoleTextDecoder::ConsoleTextDecoder(unsigned codePage) : m_codePage(resolved(codePage)) {}

@@ -16,7 +16,10 @@ inline constexpr unsigned Utf8CodePage = 65001;
 std::string toCodePage(std::wstring_view text, unsigned codePage, bool noBestFit);
 std::wstring fromCodePage(std::string_view bytes, unsigned codePage);
 
-// A script file's text: the ANSI code page, no best fit.
+// A script file starts with the UTF-8 byte-order mark and its text is UTF-8: Windows PowerShell
+// reads such a file as UTF-8, and one without the mark in the ANSI code page, which lacks most
+// characters (and, on 932, 936 and 949, even the en dash of "\u2013baditemlimit").
+inline constexpr char ScriptTextStart[] = "\xEF\xBB\xBF";
 std::string toScriptText(std::wstring_view text);
 
 // Console output in a code page, chunk by chunk: a multi-byte character split between two chunks

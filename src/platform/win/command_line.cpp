@@ -2,18 +2,40 @@
 
 namespace wincore {
 
-std::wstring scriptArguments(std::wstring_view folder, std::wstring_view fileName)
+std::wstring quoteArgument(std::wstring_view argument)
 {
     std::wstring out;
-    out.reserve(folder.size() + fileName.size() + 8);
-    for (const wchar_t c : folder) {
-        if (c == L' ')
-            out += L'`';
+    out.reserve(argument.size() + 2);
+    out += L'"';
+    size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        // Before a quote each backslash is written twice and the quote escaped by one more.
+        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
         out += c;
     }
-    out += L'\\';
-    out += fileName;
+    // Before the closing quote, so that it stays a closing quote.
+    out.append(backslashes * 2, L'\\');
+    out += L'"';
     return out;
+}
+
+std::wstring scriptPath(std::wstring_view folder, std::wstring_view fileName)
+{
+    std::wstring path(folder);
+    if (path.empty() || (path.back() != L'\\' && path.back() != L'/'))
+        path += L'\\';
+    path += fileName;
+    return path;
+}
+
+std::wstring scriptArguments(std::wstring_view folder, std::wstring_view fileName)
+{
+    return L"-File " + quoteArgument(scriptPath(folder, fileName));
 }
 
 std::wstring scriptCommandLine(std::wstring_view folder, std::wstring_view fileName)

@@ -22,6 +22,15 @@ public static class Program
             Console.Error.WriteLine(Faults.Invalid);
             return 2;
         }
+        if (Environment.GetEnvironmentVariable("EXCHANGE_SIM_WINDOWS") == "1")
+        {
+            if (WindowsScriptFile.Invalid is not null)
+            {
+                Console.Error.WriteLine(WindowsScriptFile.Invalid);
+                return 2;
+            }
+            args = WindowsScriptFile.Prepare(args);
+        }
 
         // The engine reads these at start-up; a run must neither phone home nor look for updates.
         Environment.SetEnvironmentVariable("POWERSHELL_TELEMETRY_OPTOUT", "1");
@@ -34,7 +43,11 @@ public static class Program
         iss.ImportPSModule(new[] { Path.Combine(AppContext.BaseDirectory, "module", "ExchangeSim.psm1") });
         foreach (var t in DisplayDefaults()) iss.Types.Add(new SessionStateTypeEntry(t, false));
 
-        AppDomain.CurrentDomain.ProcessExit += (_, _) => FlushQuietly();
+        AppDomain.CurrentDomain.ProcessExit += (_, _) =>
+        {
+            FlushQuietly();
+            WindowsScriptFile.RemoveCopy();
+        };
         int code;
         try
         {
@@ -43,6 +56,7 @@ public static class Program
         finally
         {
             FlushQuietly();
+            WindowsScriptFile.RemoveCopy();
         }
         return code;
     }
