@@ -2,6 +2,7 @@
 
 #include "outcome.h"
 #include "quoting.h"
+#include "verification.h"
 
 #include <QStringBuilder>
 
@@ -383,7 +384,7 @@ std::optional<QString> exportFolder(const QString& answer)
 
 QStringList ActionPlan::scriptBody() const
 {
-    return bodyLines + QStringList{outcomeLine()};
+    return bodyLines + checkLines + QStringList{outcomeLine()};
 }
 
 ActionPlan planAction(const ActionInput& input)
@@ -404,6 +405,15 @@ ActionPlan planAction(const ActionInput& input)
     // The menu opens only over a selection; without rows there is nothing to run.
     if (input.rows.count < 1 || !input.rows.cell)
         return plan;
+    if (input.action == BulkAction::D1) {
+        for (int i = 0; i < input.rows.count; ++i) {
+            if (input.rows.cell(i, 6) == u"True" && input.rows.cell(i, 10).isEmpty()) {
+                plan.kind = ActionPlan::Kind::Refused;
+                plan.error = ArchiveRowsError;
+                return plan;
+            }
+        }
+    }
 
     const Context context{input.modes, input.rows,
                           input.selectedRowCount < 0 ? input.rows.count : input.selectedRowCount, folder};
@@ -419,6 +429,7 @@ ActionPlan planAction(const ActionInput& input)
         heads << list.variable + QStringLiteral(" = @(");
     plan.bodyLines = walkLists(input.rows, columnsOf(m), m.quote, heads);
     plan.bodyLines += m.lines(context);
+    plan.checkLines = verificationLines(input.action, input.modes);
     plan.waitText = m.waitText(input.modes);
     plan.successMessage = m.success(input.modes);
     plan.deleteScript = true;

@@ -1,6 +1,7 @@
 #include "outcome.h"
 
 #include "no_wsman.h"
+#include "script_envelope.h"
 
 namespace actions {
 
@@ -26,14 +27,32 @@ QString notStartedMessage(const runs::Outcome& outcome)
     return errorMessage() + u'\n' + QStringLiteral("%1 could not be started: %2").arg(outcome.program, outcome.error);
 }
 
-OutcomeReport reportFor(const runs::Outcome& outcome, const QString& successMessage, bool noWsmanClient)
+bool sessionNotOpened(const runs::Outcome& outcome)
+{
+    return outcome.status != runs::Outcome::Status::Succeeded && outcome.status != runs::Outcome::Status::NotStarted &&
+           outcome.exitCode == envelope::SessionNotOpenedExitCode;
+}
+
+QString sessionNotOpenedMessage(const QString& server)
+{
+    return QStringLiteral("The Exchange session could not be opened on %1.\nPlease, see the powershell log for the "
+                          "reason.")
+        .arg(server);
+}
+
+OutcomeReport reportFor(const runs::Outcome& outcome, const QString& successMessage, bool noWsmanClient,
+                        const QString& server)
 {
     using Box = OutcomeReport::Box;
     switch (outcome.status) {
     case runs::Outcome::Status::Succeeded:
         return {Box::Information, successMessage, false};
     case runs::Outcome::Status::EndedWithErrors:
-        return {Box::Warning, noWsmanClient ? runs::noWsmanClientMessage() : endedWithErrorsMessage(), false};
+        if (noWsmanClient)
+            return {Box::Warning, runs::noWsmanClientMessage(), false};
+        if (sessionNotOpened(outcome))
+            return {Box::Warning, sessionNotOpenedMessage(server), false};
+        return {Box::Warning, endedWithErrorsMessage(), false};
     case runs::Outcome::Status::NotStarted:
         return {Box::Error, notStartedMessage(outcome), true};
     case runs::Outcome::Status::Failed:

@@ -33,7 +33,13 @@ struct OutcomeReport {
     QString text;
     bool logReason = false;
 };
-OutcomeReport reportFor(const runs::Outcome& outcome, const QString& successMessage, bool noWsmanClient);
+// A run whose session did not open warns once, naming the server (the reason is in the log).
+OutcomeReport reportFor(const runs::Outcome& outcome, const QString& successMessage, bool noWsmanClient,
+                        const QString& server = QString());
+
+// Whether the run ended because its Exchange session did not open, and the warning that says so.
+bool sessionNotOpened(const runs::Outcome& outcome);
+QString sessionNotOpenedMessage(const QString& server);
 
 // Shows the report's box through the window's dialogs (anything with information, warning, error).
 template <typename Dialogs> void tell(Dialogs& dialogs, const OutcomeReport& report)

@@ -124,7 +124,8 @@ void TForm1::runBulkAction(BulkAction action)
     hideWaitIndicator();
     BtnStart->setEnabled(true);
 
-    const actions::OutcomeReport report = actions::reportFor(outcome, plan.successMessage, wsman.found());
+    const actions::OutcomeReport report =
+        actions::reportFor(outcome, plan.successMessage, wsman.found(), request.server);
     if (report.logReason)
         appendLog(outcome.error);
     actions::tell(dialogs(), report);

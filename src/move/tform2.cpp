@@ -334,6 +334,8 @@ void TForm2::BtnRefreshServersClick()
     const runs::Outcome outcome = m_services.runs.run(request);
     if (wsman.found())
         m_services.dialogs.warning(runs::noWsmanClientMessage());
+    else if (actions::sessionNotOpened(outcome))
+        m_services.dialogs.warning(actions::sessionNotOpenedMessage(request.server));
     else if (outcome.status == runs::Outcome::Status::Failed)
         m_services.dialogs.error(actions::errorMessage());
     else if (outcome.status == runs::Outcome::Status::NotStarted)
@@ -444,7 +446,8 @@ void TForm2::BtnMoveClick()
     for (const auto& [w, enabled] : saved)
         w->setEnabled(enabled);
 
-    const actions::OutcomeReport report = actions::reportFor(outcome, moves::MoveCompletedMessage, wsman.found());
+    const actions::OutcomeReport report =
+        actions::reportFor(outcome, moves::MoveCompletedMessage, wsman.found(), request.server);
     if (report.logReason)
         appendLog(outcome.error);
     actions::tell(m_services.dialogs, report);

@@ -190,7 +190,8 @@ TEST_F(Safety, RemovingAReadPermissionOnlyDelegationIsNotDone)
     const QStringList tail = lastLines(2);
     ASSERT_EQ(tail.size(), 2);
     EXPECT_EQ(tail[0], QStringLiteral("Done: 0 of 1 rows."));
-    EXPECT_TRUE(tail[1].contains(QStringLiteral("CORP\\Auditors")) && tail[1].contains(QStringLiteral("ReadPermission")))
+    EXPECT_TRUE(tail[1].contains(QStringLiteral("CORP\\Auditors")) &&
+                tail[1].contains(QStringLiteral("ReadPermission")))
         << tail[1].toStdString();
 }
 
@@ -204,15 +205,28 @@ TEST_F(Safety, OrdinaryActionsEndWithAllRowsDone)
         QAction* TForm1::*item;
         const char* success;
     };
+    // Mailboxes first: a dismounted database lists none.
     const Case cases[] = {
-        {0, false, {QStringLiteral("DB01"), QStringLiteral("DB02")}, &TForm1::M2,
-         "The selected databases were successfully dismounted!"},
-        {0, false, {QStringLiteral("DB01")}, &TForm1::E1,
-         "The circual logging were successfully enabled on selected databases!"},
-        {4, false, {QStringLiteral("CORP\\asmith"), QStringLiteral("CORP\\bjones")}, &TForm1::R1,
-         "Delegations of selected mailboxes were successfully deleted!"},
-        {2, true, {QStringLiteral("Zoë Müller"), QStringLiteral("Karl Meyer")}, &TForm1::D1,
+        {2,
+         true,
+         {QStringLiteral("Anna Schmidt"), QStringLiteral("Karl Meyer")},
+         &TForm1::D1,
          "The selected mailboxes were successfully deleted!"},
+        {0,
+         false,
+         {QStringLiteral("DB01"), QStringLiteral("DB02")},
+         &TForm1::M2,
+         "The selected databases were successfully dismounted!"},
+        {0,
+         false,
+         {QStringLiteral("DB01")},
+         &TForm1::E1,
+         "The circual logging were successfully enabled on selected databases!"},
+        {4,
+         false,
+         {QStringLiteral("CORP\\asmith"), QStringLiteral("CORP\\bjones")},
+         &TForm1::R1,
+         "Delegations of selected mailboxes were successfully deleted!"},
     };
     for (const Case& c : cases) {
         query(c.kind, c.allServers);
