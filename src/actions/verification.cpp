@@ -12,8 +12,7 @@ QStringList rowsCheck(const QString& rowCount, const QStringList& loop)
 {
     return QStringList{QStringLiteral("$notDone = [System.Collections.Generic.List[string]]::new()"),
                        u"$rows = " % rowCount}
-           << loop
-           << QStringLiteral("\"Done: $($rows - $notDone.Count) of $rows rows.\"")
+           << loop << QStringLiteral("\"Done: $($rows - $notDone.Count) of $rows rows.\"")
            << QStringLiteral(
                   "foreach ($line in $notDone) { $line; Write-Error -Message $line -ErrorAction SilentlyContinue }");
 }
@@ -86,10 +85,11 @@ QStringList verificationLines(BulkAction action, const ModeWords& modes)
                             "$mailboxid)) {$notDone.Add(\"$($row): no export request\")}"),
              QStringLiteral("$counter++}")});
     case BulkAction::D2:
-        return rowsCheck(QStringLiteral("$moverequests.Count"),
-                         {QStringLiteral("foreach($moverequest in $moverequests) {$left = Get-MoveRequest -Identity "
-                                         "$moverequest -ErrorAction Ignore; if ($left) {$notDone.Add(\"$($moverequest): "
-                                         "move request still there ($($left.Status))\")}}")});
+        return rowsCheck(
+            QStringLiteral("$moverequests.Count"),
+            {QStringLiteral("foreach($moverequest in $moverequests) {$left = Get-MoveRequest -Identity "
+                            "$moverequest -ErrorAction Ignore; if ($left) {$notDone.Add(\"$($moverequest): "
+                            "move request still there ($($left.Status))\")}}")});
     case BulkAction::R1:
         // The delegation report lists every explicit entry; one that keeps any right is not removed.
         return rowsCheck(

@@ -84,7 +84,8 @@ TEST(ActionsSafety, EveryActionReadsBackItsRowsFromItsOwnArrays)
         const QStringList body = large.scriptBody();
         EXPECT_EQ(body.mid(large.bodyLines.size(), large.checkLines.size()), large.checkLines);
         EXPECT_EQ(body.constLast(), actions::outcomeLine()) << "the outcome line still comes last";
-        EXPECT_TRUE(large.checkLines.join(u'\n').contains(QStringLiteral("\"Done: $($rows - $notDone.Count) of $rows rows.\"")));
+        EXPECT_TRUE(large.checkLines.join(u'\n').contains(
+            QStringLiteral("\"Done: $($rows - $notDone.Count) of $rows rows.\"")));
     }
 }
 
