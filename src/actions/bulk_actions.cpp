@@ -406,8 +406,15 @@ ActionPlan planAction(const ActionInput& input)
     if (input.rows.count < 1 || !input.rows.cell)
         return plan;
     if (input.action == BulkAction::D1) {
+        // Over a million rows the stored bytes are compared without decoding each cell.
+        const auto isArchive = [&rows = input.rows](int i) {
+            return rows.bytes ? rows.bytes(i, 6) == "True" : rows.cell(i, 6) == u"True";
+        };
+        const auto connected = [&rows = input.rows](int i) {
+            return rows.bytes ? rows.bytes(i, 10).empty() : rows.cell(i, 10).isEmpty();
+        };
         for (int i = 0; i < input.rows.count; ++i) {
-            if (input.rows.cell(i, 6) == u"True" && input.rows.cell(i, 10).isEmpty()) {
+            if (isArchive(i) && connected(i)) {
                 plan.kind = ActionPlan::Kind::Refused;
                 plan.error = ArchiveRowsError;
                 return plan;
