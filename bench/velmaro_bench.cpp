@@ -142,24 +142,28 @@ int measure(const QString& path)
 
     const double peakBeforeActionMb = peakRssMb();
 
-    // The delete action over every row: its three quoted lists composed and commands3.ps1 written,
-    // as the window does it (selected rows in display order, then the plan, then the file).
+    // The delete action over every row but the connected archives (which the action refuses; an
+    // administrator deselects them): its three quoted lists composed and commands3.ps1 written, as
+    // the window does it (selected rows in display order, then the plan, then the file).
     t.restart();
-    const QVector<int> selected = grid.selectedRows();
+    QVector<int> selected = grid.selectedRows();
+    const double selectedRowsMs = ms(t);
+    selected.removeIf([&](int row) { return grid.cellText(row, 6) == u"True" && grid.cellText(row, 10).isEmpty(); });
+    t.restart();
     actions::ActionInput input;
     input.action = actions::BulkAction::D1;
     input.rows = quoting::rowsOfModel(*grid.resultsModel(), selected);
     const actions::ActionPlan plan = actions::planAction(input);
-    const double actionPlanMs = ms(t);
+    const double actionPlanMs = selectedRowsMs + ms(t);
     double actionScriptMs = -1;
     try {
         envelope::RunFolder folder;
         folder.writeScript(envelope::ActionScript, QStringLiteral("EXSRV01.corp.example.com"), plan.scriptBody());
-        actionScriptMs = ms(t);
+        actionScriptMs = selectedRowsMs + ms(t);
     } catch (const std::exception& e) {
         fail(QString::fromLocal8Bit(e.what()));
     }
-    if (plan.bodyLines.isEmpty() || plan.bodyLines[0].count(QLatin1Char(',')) < rows - 1)
+    if (plan.bodyLines.isEmpty() || plan.bodyLines[0].count(QLatin1Char(',')) < selected.size() - 1)
         fail(QStringLiteral("the delete action's lists are incomplete"));
 
     // The action menu's decision for the selection, many times over, as the right click makes it.

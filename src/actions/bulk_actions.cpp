@@ -2,6 +2,7 @@
 
 #include "outcome.h"
 #include "quoting.h"
+#include "verification.h"
 
 #include <QStringBuilder>
 
@@ -306,7 +307,7 @@ std::optional<QString> exportFolder(const QString& answer)
 
 QStringList ActionPlan::scriptBody() const
 {
-    return bodyLines + QStringList{runs::outcomeLine()};
+    return bodyLines + checkLines + QStringList{runs::outcomeLine()};
 }
 
 ActionPlan planAction(const ActionInput& input)
@@ -327,6 +328,22 @@ ActionPlan planAction(const ActionInput& input)
     // The menu opens only over a selection; without rows there is nothing to run.
     if (input.rows.count < 1 || !input.rows.cell)
         return plan;
+    if (input.action == BulkAction::D1) {
+        // Over a million rows the stored bytes are compared without decoding each cell.
+        const auto isArchive = [&rows = input.rows](int i) {
+            return rows.bytes ? rows.bytes(i, 6) == "True" : rows.cell(i, 6) == u"True";
+        };
+        const auto connected = [&rows = input.rows](int i) {
+            return rows.bytes ? rows.bytes(i, 10).empty() : rows.cell(i, 10).isEmpty();
+        };
+        for (int i = 0; i < input.rows.count; ++i) {
+            if (isArchive(i) && connected(i)) {
+                plan.kind = ActionPlan::Kind::Refused;
+                plan.error = ArchiveRowsError;
+                return plan;
+            }
+        }
+    }
 
     const Context context{input.modes, input.rows,
                           input.selectedRowCount < 0 ? input.rows.count : input.selectedRowCount, folder};
@@ -342,6 +359,7 @@ ActionPlan planAction(const ActionInput& input)
         heads << list.variable + QStringLiteral(" = @(");
     plan.bodyLines = quoting::quotedArrayLines(input.rows, columnsOf(m), m.quote, heads);
     plan.bodyLines += m.lines(context);
+    plan.checkLines = verificationLines(input.action, input.modes);
     plan.waitText = m.waitText(input.modes);
     plan.successMessage = m.success(input.modes);
     plan.deleteScript = true;

@@ -57,6 +57,10 @@ inline const QString ExportFolderPrompt =
     QStringLiteral("Enter the UNC path to folder in which PST files will be created:");
 inline const QString ExportFolderError = QStringLiteral("You must provide the UNC path to folder!");
 
+// The refusal of a deletion that covers an archive row.
+inline const QString ArchiveRowsError = QStringLiteral("Archive mailboxes are deleted together with their user's "
+                                                       "mailbox.\nPlease, deselect the archive rows and try again.");
+
 // Whether the action asks for a folder (with an empty default) before anything else: the export.
 bool asksForFolder(BulkAction action);
 
@@ -79,7 +83,8 @@ struct ActionPlan {
     enum class Kind {
         Run,      // go on: confirm (when confirmation is set), then run
         NoEffect, // end at once, show nothing: a mode word the action has no text for, or no rows
-        Refused,  // show `error` in an error box and end: the export folder is not a UNC path
+        Refused,  // show `error` in an error box and end: the export folder is not a UNC path, or an
+                  // archive row would delete its user
     };
     Kind kind = Kind::NoEffect;
     QString error;
@@ -88,11 +93,13 @@ struct ActionPlan {
     QString waitText;
     // The action's script lines that follow the session preamble (which the envelope adds).
     QStringList bodyLines;
+    // The read-back of every row acted on (verification.h), after the body lines.
+    QStringList checkLines;
     QString successMessage;
     // Whether commands3.ps1 is deleted after the run: always.
     bool deleteScript = true;
 
-    // What goes into commands3.ps1 after the preamble: the body lines, then outcomeLine().
+    // What goes into commands3.ps1 after the preamble: the body lines, the check lines, then outcomeLine().
     QStringList scriptBody() const;
 };
 
@@ -107,6 +114,9 @@ struct ActionPlan {
 //   double-quoted piece, and names each PST file after the display name trimmed at run time; one
 //   line added right after the trim replaces what a file name cannot hold (\ / : * ? " < > | and
 //   control characters) by "_":  $filename=$filename -replace '[\\/:*?"<>|\x00-\x1f]','_'
+// - Delete mailboxes refuses the whole selection (Refused with ArchiveRowsError) when a covered row
+//   is an archive (column 6 "True") with an empty disconnect reason: its GUID resolves to the user,
+//   whose account, mailbox and archive Remove-Mailbox would take.
 // - No rows give NoEffect: an empty list would not be a valid script.
 ActionPlan planAction(const ActionInput& input);
 

@@ -3,6 +3,7 @@
 
 #include "dialogs.h"
 #include "no_wsman.h"
+#include "outcome.h"
 #include "query_catalogue.h"
 #include "quoting.h"
 #include "results_grid.h"
@@ -51,6 +52,7 @@ void TForm1::BtnStartClick()
     inputs.userDomain = UserDomain;
 
     bool failed = false;
+    bool noSession = false;
     runs::NoWsmanWatch wsman;
     if (!queries::firstColumnHeader(inputs.kind).isEmpty()) {
         runs::Request request;
@@ -77,7 +79,8 @@ void TForm1::BtnStartClick()
         };
         // PowerShell's own failures show in the log and as an empty grid; only our side's are boxed.
         const runs::Outcome outcome = runs().run(request);
-        if (outcome.status == runs::Outcome::Status::Failed) {
+        noSession = runs::sessionNotOpened(outcome);
+        if (outcome.status == runs::Outcome::Status::Failed && !noSession) {
             failed = true;
             // The box sends the user to the log, so the reason is written there.
             appendLog(outcome.error);
@@ -95,6 +98,8 @@ void TForm1::BtnStartClick()
     // Without a WSMan client every query fails the same way; the empty grid alone would not say why.
     if (wsman.found())
         dialogs().warning(runs::noWsmanClientMessage());
+    else if (noSession)
+        dialogs().warning(runs::sessionNotOpenedMessage(server));
 }
 
 void TForm1::ComboBox2Select()

@@ -304,6 +304,8 @@ void TForm2::BtnRefreshServersClick()
     const runs::Outcome outcome = m_services.runs.run(request);
     if (wsman.found())
         m_services.dialogs.warning(runs::noWsmanClientMessage());
+    else if (runs::sessionNotOpened(outcome))
+        m_services.dialogs.warning(runs::sessionNotOpenedMessage(request.server));
     else if (outcome.status == runs::Outcome::Status::Failed)
         m_services.dialogs.error(runs::errorMessage());
     else if (outcome.status == runs::Outcome::Status::NotStarted)

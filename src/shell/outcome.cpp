@@ -1,6 +1,7 @@
 #include "outcome.h"
 
 #include "no_wsman.h"
+#include "script_envelope.h"
 
 namespace runs {
 
@@ -26,14 +27,32 @@ QString notStartedMessage(const Outcome& outcome)
     return errorMessage() + u'\n' + QStringLiteral("%1 could not be started: %2").arg(outcome.program, outcome.error);
 }
 
-OutcomeReport reportFor(const Outcome& outcome, const QString& successMessage, bool noWsmanClient)
+bool sessionNotOpened(const Outcome& outcome)
+{
+    return outcome.status != Outcome::Status::Succeeded && outcome.status != Outcome::Status::NotStarted &&
+           outcome.exitCode == envelope::SessionNotOpenedExitCode;
+}
+
+QString sessionNotOpenedMessage(const QString& server)
+{
+    return QStringLiteral("The Exchange session could not be opened on %1.\nPlease, see the powershell log for the "
+                          "reason.")
+        .arg(server);
+}
+
+OutcomeReport reportFor(const Outcome& outcome, const QString& successMessage, bool noWsmanClient,
+                        const QString& server)
 {
     using Box = OutcomeReport::Box;
     switch (outcome.status) {
     case Outcome::Status::Succeeded:
         return {Box::Information, successMessage, false};
     case Outcome::Status::EndedWithErrors:
-        return {Box::Warning, noWsmanClient ? noWsmanClientMessage() : endedWithErrorsMessage(), false};
+        if (noWsmanClient)
+            return {Box::Warning, noWsmanClientMessage(), false};
+        if (sessionNotOpened(outcome))
+            return {Box::Warning, sessionNotOpenedMessage(server), false};
+        return {Box::Warning, endedWithErrorsMessage(), false};
     case Outcome::Status::NotStarted:
         return {Box::Error, notStartedMessage(outcome), true};
     case Outcome::Status::Failed:

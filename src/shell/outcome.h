@@ -21,7 +21,7 @@ QString endedWithErrorsMessage();
 QString errorMessage();
 
 // Error box text when PowerShell could not be started: "Error!" and the program with the reason.
-QString notStartedMessage(const runs::Outcome& outcome);
+QString notStartedMessage(const Outcome& outcome);
 
 // What to tell the user after an action or a move submission: at most one box, and whether the
 // outcome's reason also goes to the log. Success only when PowerShell started and recorded no error;
@@ -32,7 +32,13 @@ struct OutcomeReport {
     QString text;
     bool logReason = false;
 };
-OutcomeReport reportFor(const runs::Outcome& outcome, const QString& successMessage, bool noWsmanClient);
+// A run whose session did not open warns once, naming the server (the reason is in the log).
+OutcomeReport reportFor(const Outcome& outcome, const QString& successMessage, bool noWsmanClient,
+                        const QString& server = QString());
+
+// Whether the run ended because its Exchange session did not open, and the warning that says so.
+bool sessionNotOpened(const Outcome& outcome);
+QString sessionNotOpenedMessage(const QString& server);
 
 // Shows the report's box through the window's dialogs (anything with information, warning, error).
 template <typename Dialogs> void tell(Dialogs& dialogs, const OutcomeReport& report)

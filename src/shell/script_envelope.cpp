@@ -31,13 +31,26 @@ QStringList sessionPreamble(const QString& server)
                               .arg(server)
                               .toStdString());
     return {QStringLiteral("$session=New-PSSession -ConfigurationName Microsoft.Exchange -ConnectionUri http://") +
-                server + QStringLiteral("/powershell"),
+                server +
+                QStringLiteral("/powershell -SessionOption "
+                               "([System.Management.Automation.Remoting.PSSessionOption]@{Culture='en-US'})"),
             QStringLiteral("Import-PSSession $Session")};
+}
+
+QStringList sessionOpening()
+{
+    return {QStringLiteral("if ($null -eq $session) { exit %1 }").arg(SessionNotOpenedExitCode),
+            QStringLiteral("$Error.Clear()"), QStringLiteral("try {")};
+}
+
+QStringList sessionEnding()
+{
+    return {QStringLiteral("} finally { Remove-PSSession $session }")};
 }
 
 QByteArray scriptFileBytes(const QString& server, const QStringList& bodyLines)
 {
-    const QStringList lines = sessionPreamble(server) + bodyLines;
+    const QStringList lines = sessionPreamble(server) + sessionOpening() + bodyLines + sessionEnding();
     qsizetype size = 0;
     for (const QString& line : lines)
         size += line.size() + 2;

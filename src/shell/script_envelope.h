@@ -30,13 +30,26 @@ QString GetTmpDir();
 // Size in bytes of the file, or -1 when its attributes cannot be read.
 qint64 FileSizeOf(const QString& path);
 
+// The exit status of a script whose Exchange session did not open; nothing of its body ran.
+inline constexpr int SessionNotOpenedExitCode = 3;
+
 // The two lines that open the remote Exchange session. The server stands unquoted in the URI, so
-// only a host name is accepted; anything else throws ScriptError naming it.
+// only a host name is accepted; anything else throws ScriptError naming it. The session formats in
+// en-US whatever the client's culture: the size texts it sends ("553.9 GB (594,718,752,768 bytes)")
+// are taken apart by the scripts, which expect that form.
 QStringList sessionPreamble(const QString& server);
 
+// The lines between the preamble and the body: exit with SessionNotOpenedExitCode when the session
+// did not open; forget errors recorded before the body (a profile, module loading); open the block
+// whose ending removes the session, whatever the body did.
+QStringList sessionOpening();
+// The last line: the session is removed, also when the body failed or exited (Exchange allows a user
+// a limited number of open shells, and an abandoned one counts until it times out).
+QStringList sessionEnding();
+
 // The bytes of a script file: the platform's start (Windows: the UTF-8 byte-order mark; Unix: none),
-// the preamble lines, then the body lines, each in the platform's script encoding and ended by CR LF.
-// A body line with line breaks of its own is kept as is.
+// the preamble lines, the opening, the body lines and the ending, each in the platform's script
+// encoding and ended by CR LF. A body line with line breaks of its own is kept as is.
 QByteArray scriptFileBytes(const QString& server, const QStringList& bodyLines);
 
 // A private folder for one run's files, created fresh inside the temporary folder, readable by the

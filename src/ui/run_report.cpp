@@ -20,7 +20,7 @@ runs::Outcome runAndReport(const RunReport& window, runs::Request request, const
     QCoreApplication::processEvents();
     window.restore();
 
-    const runs::OutcomeReport report = runs::reportFor(outcome, successMessage, wsman.found());
+    const runs::OutcomeReport report = runs::reportFor(outcome, successMessage, wsman.found(), request.server);
     if (report.logReason)
         window.log(outcome.error);
     runs::tell(window.dialogs, report);

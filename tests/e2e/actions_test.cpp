@@ -277,15 +277,15 @@ TEST_F(Actions, FailuresAreNeverReportedAsSuccess)
     query(3);
     const int row = rowWhere(4, QStringLiteral("100"));
 
-    // An unknown server: PowerShell runs, the connection fails, the job ended with errors.
+    // An unknown server: PowerShell runs, the connection fails, one warning names the server.
     form->ComboBox1->addItem(QStringLiteral("nosuchserver.corp.example.com"));
     form->ComboBox1->setCurrentIndex(form->ComboBox1->count() - 1);
     pick({row});
     dialogs().answerConfirm(true);
     choose(form->D2);
     EXPECT_EQ(dialogs().texts(QStringLiteral("warning")),
-              QStringList({QStringLiteral(
-                  "The job ended with errors.\nPlease, see the powershell log for more information.")}));
+              QStringList({QStringLiteral("The Exchange session could not be opened on nosuchserver.corp.example.com.\n"
+                                          "Please, see the powershell log for the reason.")}));
     EXPECT_TRUE(dialogs().texts(QStringLiteral("information")).isEmpty());
     EXPECT_TRUE(form->Memo1->toPlainText().contains(QStringLiteral("nosuchserver"))) << "PowerShell's own text";
     expectRestored();
@@ -416,18 +416,26 @@ protected:
         dialogs().clear();
     }
 
-    // The calls after opening the session, which must be exactly the expected cmdlet's.
+    // The expected cmdlet's calls after opening the session; the read-back of the rows that follows
+    // them only reads (Get-), and the session is closed last.
     QJsonArray actionCalls(const QString& cmdlet)
     {
         QJsonArray calls = org.journal();
-        EXPECT_GE(calls.size(), 2);
+        EXPECT_GE(calls.size(), 3);
         EXPECT_EQ(calls[0].toObject()[QStringLiteral("cmdlet")].toString(), QStringLiteral("New-PSSession"));
         EXPECT_EQ(calls[1].toObject()[QStringLiteral("cmdlet")].toString(), QStringLiteral("Import-PSSession"));
-        calls.removeFirst();
-        calls.removeFirst();
-        for (const auto& call : calls)
-            EXPECT_EQ(call.toObject()[QStringLiteral("cmdlet")].toString(), cmdlet) << "no other command ran";
-        return calls;
+        EXPECT_EQ(calls.last().toObject()[QStringLiteral("cmdlet")].toString(), QStringLiteral("Remove-PSSession"));
+        QJsonArray own;
+        bool readingBack = false;
+        for (qsizetype i = 2; i + 1 < calls.size(); ++i) {
+            const QString name = calls[i].toObject()[QStringLiteral("cmdlet")].toString();
+            readingBack = readingBack || name != cmdlet;
+            if (readingBack)
+                EXPECT_TRUE(name.startsWith(QStringLiteral("Get-"))) << "no other command ran: " << name.toStdString();
+            else
+                own.append(calls[i]);
+        }
+        return own;
     }
     QString value(const QJsonValue& call, const char* parameter)
     {
@@ -499,7 +507,13 @@ TEST_F(HostileActions, MailboxValuesReachDeleteAndExportUnchanged)
     QJsonArray calls = org.journal();
     calls.removeFirst();
     calls.removeFirst();
-    ASSERT_EQ(calls.size(), corpus.size());
+    // The deletions, then only the read-back of the rows and the session's removal.
+    ASSERT_GT(calls.size(), corpus.size());
+    for (qsizetype i = corpus.size(); i < calls.size(); ++i) {
+        const QString cmdlet = calls[i].toObject()[QStringLiteral("cmdlet")].toString();
+        EXPECT_TRUE(cmdlet.startsWith(QStringLiteral("Get-")) || cmdlet == QStringLiteral("Remove-PSSession"))
+            << cmdlet.toStdString();
+    }
     for (int i = 0; i < corpus.size(); ++i) {
         const QString cmdlet = calls[i].toObject()[QStringLiteral("cmdlet")].toString();
         EXPECT_EQ(value(calls[i], "Identity"), corpus[i]) << i;

@@ -177,10 +177,10 @@ TEST_F(Move, PrimaryOnlyForThreeMailboxesToOneDatabase)
         EXPECT_TRUE(QDir(org.tmpPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     });
 
-    // One session, then one request per listed mailbox, in list order.
+    // One session, then one request per listed mailbox, in list order, and the session closed.
     EXPECT_EQ(cmdlets(), QStringList({QStringLiteral("New-PSSession"), QStringLiteral("Import-PSSession"),
                                       QStringLiteral("New-MoveRequest"), QStringLiteral("New-MoveRequest"),
-                                      QStringLiteral("New-MoveRequest")}));
+                                      QStringLiteral("New-MoveRequest"), QStringLiteral("Remove-PSSession")}));
     const QJsonArray calls = org.calls(QStringLiteral("New-MoveRequest"));
     ASSERT_EQ(calls.size(), 3);
     QStringList identities;

@@ -249,7 +249,10 @@ TEST_F(Queries, UnknownServerLeavesTheGridEmptyWithTheEnginesErrorInTheLog)
     EXPECT_TRUE(log.startsWith(QStringLiteral("Please wait. Running the powershell script...")));
     EXPECT_TRUE(log.contains(QStringLiteral("nosuchserver.corp.example.com"))) << log.toStdString();
     EXPECT_FALSE(log.contains(QChar(0x1b))) << "no terminal colour codes in the log";
-    EXPECT_TRUE(dialogs.shown().isEmpty()) << "PowerShell's failures are only logged";
+    // The session did not open: one warning names the server, the reason stays in the log.
+    EXPECT_EQ(dialogs.texts(QStringLiteral("warning")),
+              QStringList({QStringLiteral("The Exchange session could not be opened on nosuchserver.corp.example.com.\n"
+                                          "Please, see the powershell log for the reason.")}));
 }
 
 TEST_F(Queries, PowerShellNotOnThePathGivesAnEmptyResultWithoutABox)

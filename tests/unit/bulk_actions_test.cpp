@@ -1,5 +1,6 @@
 #include "bulk_actions.h"
 #include "outcome.h"
+#include "verification.h"
 
 #include "print_qstring.h"
 
@@ -180,10 +181,11 @@ TEST(BulkActions, EachMemberComposesItsTextsAndLines)
         EXPECT_EQ(plan.waitText, QString::fromUtf8(c.wait));
         EXPECT_EQ(plan.bodyLines, c.body) << plan.bodyLines.join(u'\n').toStdString();
         EXPECT_EQ(plan.successMessage, QString::fromUtf8(c.success));
-        // Every action, starting components included, leaves no script behind, and ends its script
-        // with the line that turns a recorded error into a failed run.
+        // Every action, starting components included, leaves no script behind, reads back its rows
+        // after the body, and ends its script with the line that turns a recorded error into a failed run.
         EXPECT_TRUE(plan.deleteScript);
-        EXPECT_EQ(plan.scriptBody(), c.body + QStringList{runs::outcomeLine()});
+        EXPECT_EQ(plan.scriptBody(),
+                  c.body + actions::verificationLines(c.action, c.words) + QStringList{runs::outcomeLine()});
     }
 }
 

@@ -60,7 +60,7 @@ public static class Cmdlets
             Faults.BeforeCall(cmdlet, name);
             Journal.Write(name, bound);
             var call = new Call(cmdlet, bound, name);
-            if (streamingPipeline is not null && name is not ("New-PSSession" or "Import-PSSession") &&
+            if (streamingPipeline is not null && name is not ("New-PSSession" or "Import-PSSession" or "Remove-PSSession") &&
                 !ReferenceEquals(streamingPipeline, call.Pipeline))
             {
                 cmdlet.WriteError(new ErrorRecord(
@@ -72,6 +72,7 @@ public static class Cmdlets
             {
                 case "New-PSSession": NewPSSession(call); break;
                 case "Import-PSSession": break; // the module does the import; only the journal line is needed here
+                case "Remove-PSSession": RemovePSSession(call); break;
                 case "Get-ExchangeServer": GetExchangeServer(call); break;
                 case "Get-ServerComponentState": GetServerComponentState(call); break;
                 case "Set-ServerComponentState": SetServerComponentState(call); break;
@@ -341,8 +342,32 @@ public static class Cmdlets
                 c.Cmdlet.WriteError(new ErrorRecord(e, errorId, ErrorCategory.OpenError, null));
                 continue;
             }
+            // Exchange counts the user's shells across all runs; one too many is refused as WinRM refuses it.
+            var refused = Sessions.Open(out var sessionId);
+            if (refused is not null)
+            {
+                var e = new PSRemotingTransportException($"[{host}] Connecting to remote server {host} failed with the following error message : The WS-Management service cannot process the request. {refused} Close existing shells or raise the quota for this user. For more information, see the about_Remote_Troubleshooting Help topic.");
+                c.Cmdlet.WriteError(new ErrorRecord(e, "-2144108094,PSSessionOpenFailed", ErrorCategory.OpenError, null));
+                continue;
+            }
+            // The session's culture is the client's unless the session options name one.
+            var option = c.Raw("SessionOption") as PSSessionOption;
+            SessionCulture.Current = option?.Culture ?? CultureInfo.CurrentCulture;
             sessionServer = server!.Name;
-            c.Write(new SimPSSession(host, "Microsoft.Exchange", server));
+            c.Write(new SimPSSession(host, "Microsoft.Exchange", server, sessionId));
+        }
+    }
+
+    private static void RemovePSSession(Call c)
+    {
+        if (c.Raw("Session") is not IEnumerable sessions) return;
+        foreach (var o in sessions)
+        {
+            if ((o is PSObject p ? p.BaseObject : o) is SimPSSession s && s.Open)
+            {
+                s.Open = false;
+                Sessions.Remove(s.SessionId);
+            }
         }
     }
 
@@ -408,9 +433,16 @@ public static class Cmdlets
                 ServerFqdn = s.Fqdn,
                 Component = comp.Component,
                 State = ComponentState(s, comp),
+                LocalStates = RequesterStates(comp),
+                RemoteStates = RequesterStates(comp),
             });
         }
     }
+
+    private static List<ComponentRequesterState> RequesterStates(ComponentRec comp) =>
+        (comp.Requesters ?? new List<RequesterStateRec>())
+            .Select(r => new ComponentRequesterState { Requester = r.Requester, State = r.State, Timestamp = r.Timestamp })
+            .ToList();
 
     private static void SetServerComponentState(Call c)
     {
@@ -734,6 +766,18 @@ public static class Cmdlets
     private static void RemoveMailbox(Call c)
     {
         var org = Store.BeginChange();
+        // The Discovery Search Mailbox is a user mailbox with an account of its own: Remove-Mailbox takes it.
+        var idText = c.Raw("Identity")?.ToString() ?? "";
+        var discovery = org.State.SystemMailboxes.FirstOrDefault(sm => sm.Kind == "DiscoveryMailbox" &&
+            (string.Equals(sm.Guid, idText, StringComparison.OrdinalIgnoreCase) || string.Equals(sm.DisplayName, idText, StringComparison.OrdinalIgnoreCase)));
+        if (discovery is not null)
+        {
+            if (!c.ShouldProcess(discovery.DisplayName, $"Removing mailbox \"{discovery.DisplayName}\" will remove the Active Directory user object and mark the mailbox in the database for removal")) return;
+            org.State.SystemMailboxes.Remove(discovery);
+            org.Invalidate();
+            Store.MarkChanged();
+            return;
+        }
         var m = ResolveMailbox(c, c.Raw("Identity"));
         if (m is null) return;
         var identity = org.MailboxIdentity(m);

@@ -67,6 +67,7 @@ public static class Faults
     public static void BeforeCall(PSCmdlet cmdlet, string name)
     {
         if (Mode == Kind.None) return;
+        if (name == "Remove-PSSession") return;
         if (name is "New-PSSession" or "Import-PSSession")
         {
             // Nothing has been written yet when the script's first line opens the session.

@@ -41,7 +41,18 @@ public sealed class ServerComponentState : IHasIdentity
     public string ServerFqdn { get; init; } = "";
     public string Component { get; init; } = "";
     public string State { get; init; } = "";
+    // Each requester's own entry; the component is Active only when none holds it otherwise.
+    public List<ComponentRequesterState> LocalStates { get; init; } = new();
+    public List<ComponentRequesterState> RemoteStates { get; init; } = new();
     string IHasIdentity.IdentityText => Identity;
+}
+
+public sealed class ComponentRequesterState
+{
+    public string Requester { get; init; } = "";
+    public string State { get; init; } = "";
+    public DateTime? Timestamp { get; init; }
+    public override string ToString() => $"[{Requester}] {State}";
 }
 
 public sealed class MailboxDatabase : IHasIdentity
@@ -241,8 +252,9 @@ public sealed class SimPSSession
 {
     private static int nextId;
 
-    public SimPSSession(string computerName, string configurationName, ServerRec server)
+    public SimPSSession(string computerName, string configurationName, ServerRec server, string sessionId)
     {
+        SessionId = sessionId;
         Id = Interlocked.Increment(ref nextId);
         Name = "WinRM" + Id;
         ComputerName = computerName;
@@ -251,11 +263,13 @@ public sealed class SimPSSession
     }
 
     internal ServerRec Server { get; }
+    internal string SessionId { get; }
+    internal bool Open { get; set; } = true;
     public int Id { get; }
     public string Name { get; }
     public string ComputerName { get; }
     public string ComputerType => "RemoteMachine";
-    public string State => "Opened";
+    public string State => Open ? "Opened" : "Closed";
     public string ConfigurationName { get; }
     public string Availability => "Available";
     public Guid InstanceId { get; } = Guid.NewGuid();

@@ -65,6 +65,14 @@ public static class Program
     {
         try
         {
+            Sessions.Touch();
+        }
+        catch (Exception e)
+        {
+            Console.Error.WriteLine("The simulated Exchange sessions could not be saved: " + e.Message);
+        }
+        try
+        {
             Store.Flush();
         }
         catch (Exception e)

@@ -3,8 +3,15 @@ using System.Text;
 
 namespace ExchangeSim;
 
-// A byte count that prints the way Exchange prints sizes: "6.065 GB (6,512,255,010 bytes)".
-// Scripts take the figure between "(" and " bytes" apart, so the grouping must always be commas.
+// The culture a remote session formats in: the client's own culture, sent when the session opens,
+// unless New-PSSession was given session options with another.
+public static class SessionCulture
+{
+    public static CultureInfo Current { get; set; } = CultureInfo.CurrentCulture;
+}
+
+// A byte count that prints the way Exchange prints sizes: "6.065 GB (6,512,255,010 bytes)" in
+// en-US. The server formats in the session's culture: "553,9 GB (594.718.752.768 bytes)" in de-DE.
 public sealed class ByteQuantifiedSize : IComparable<ByteQuantifiedSize>
 {
     private static readonly string[] Units = { "B", "KB", "MB", "GB", "TB", "PB" };
@@ -27,7 +34,7 @@ public sealed class ByteQuantifiedSize : IComparable<ByteQuantifiedSize>
     // Four significant digits, trailing zeros dropped: "553.9 GB", "152.1 MB", "51.85 KB", "512 KB", "0 B".
     public override string ToString()
     {
-        var inv = CultureInfo.InvariantCulture;
+        var inv = SessionCulture.Current;
         var unit = 0;
         var scaled = (decimal)Bytes;
         while (unit < Units.Length - 1 && scaled >= 1024m)

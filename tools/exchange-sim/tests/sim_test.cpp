@@ -579,7 +579,7 @@ TEST_F(Sim, MoveRequestAndDelegationQueries)
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     rows = results();
     EXPECT_EQ(rows.value(0), QStringList({QStringLiteral("UserWithFullAccessPermissions"), QStringLiteral("User")}));
-    EXPECT_EQ(rows.size() - 1, 8);
+    EXPECT_EQ(rows.size() - 1, 9) << "eight FullAccess entries and the ReadPermission-only one";
     EXPECT_TRUE(rows.contains(
         QStringList({QStringLiteral("CORP\\asmith"), QStringLiteral("corp.example.com/Americas/John Smith")})));
     EXPECT_TRUE(rows.contains(

@@ -76,6 +76,20 @@ function Import-PSSession {
     Import-Module @importArgs
 }
 
+# Closes the session on the server, so that it no longer counts against the user's shells.
+function Remove-PSSession {
+    [CmdletBinding(DefaultParameterSetName = 'Session', SupportsShouldProcess = $true)]
+    param(
+        [Parameter(ParameterSetName = 'Session', Mandatory = $true, Position = 0, ValueFromPipeline = $true)]
+        [ValidateNotNull()]
+        [ExchangeSim.SimPSSession[]] $Session
+    )
+    process {
+        $simError = [ExchangeSim.Cmdlets]::Invoke($PSCmdlet, $PSBoundParameters)
+        if ($simError) { throw $simError }
+    }
+}
+
 # Windows PowerShell keeps an execution policy per user and the console sets it before each
 # run. The engine on Linux refuses the call, so runs that stand in for powershell.exe accept
 # it (with its real parameters) and change nothing: scripts are never blocked here.
@@ -105,7 +119,7 @@ if ([ExchangeSim.Faults]::WrapsExport) {
     . ([scriptblock]::Create("function Export-Csv {`n" + $proxy + "`n}"))
 }
 
-$exported = @('New-PSSession', 'Import-PSSession')
+$exported = @('New-PSSession', 'Import-PSSession', 'Remove-PSSession')
 if ($env:EXCHANGE_SIM_WINDOWS -eq '1') { $exported += 'Set-ExecutionPolicy' }
 if ([ExchangeSim.Faults]::WrapsExport) { $exported += 'Export-Csv' }
 Export-ModuleMember -Function $exported
