@@ -4,6 +4,7 @@
 // distinguished names (a text file, one per line). Plain functions; the window only calls them.
 #include <QByteArray>
 #include <QString>
+#include <QStringConverter>
 #include <QStringList>
 #include <optional>
 
@@ -40,10 +41,12 @@ struct OuListText {
 };
 
 // A line ends at CR LF, a lone CR or a lone LF; a break at the very end adds no entry, an empty
-// line gives an empty entry.
-OuListText decodeOuList(const QByteArray& bytes);
-// Every entry followed by CR LF, in the given encoding, with its byte-order mark.
-QByteArray encodeOuList(const QStringList& entries, TextEncoding encoding);
+// line gives an empty entry. `locale` is the locale's encoding (the system's; tests choose one).
+OuListText decodeOuList(const QByteArray& bytes, QStringConverter::Encoding locale = QStringConverter::System);
+// Every entry followed by CR LF, in the given encoding, with its byte-order mark. The locale's
+// encoding is kept only when it holds every character; otherwise UTF-8 with its mark.
+QByteArray encodeOuList(const QStringList& entries, TextEncoding encoding,
+                        QStringConverter::Encoding locale = QStringConverter::System);
 
 // The OU list file in the folder, its name compared without regard to case (the exact name wins
 // when several differ only in case); empty when there is none.
