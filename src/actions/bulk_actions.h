@@ -133,6 +133,8 @@ struct ActionPlan {
 //   double-quoted piece, and names each PST file after the display name trimmed at run time; one
 //   line added right after the trim replaces what a file name cannot hold (\ / : * ? " < > | and
 //   control characters) by "_":  $filename=$filename -replace '[\\/:*?"<>|\x00-\x1f]','_'
+//   and a second one gives an exported name that an earlier one took (ignoring case) " (2)",
+//   " (3)", ..., so no two requests write into one file.
 // - No rows give NoEffect: an empty list would not be a valid script.
 ActionPlan planAction(const ActionInput& input);
 
