@@ -123,6 +123,20 @@ bool writeServerList(QSettings& settings, const QString& text)
     return settings.status() == QSettings::NoError;
 }
 
+SettingsServerList::SettingsServerList(std::unique_ptr<QSettings> settings) : m_settings(std::move(settings)) {}
+
+SettingsServerList::~SettingsServerList() = default;
+
+QString SettingsServerList::read()
+{
+    return readServerList(*m_settings);
+}
+
+bool SettingsServerList::write(const QString& text)
+{
+    return writeServerList(*m_settings, text);
+}
+
 OuListText decodeOuList(const QByteArray& bytes, QStringConverter::Encoding locale)
 {
     OuListText out;

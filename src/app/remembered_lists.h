@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringConverter>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 class QSettings;
@@ -30,6 +31,28 @@ QString joinServerList(const QStringList& names);
 QString readServerList(const QSettings& settings);
 // Stores the text; false when the store could not be written (the caller passes over that).
 bool writeServerList(QSettings& settings, const QString& text);
+
+// Where the server text is kept: the user's settings, or the registry value on Windows.
+class ServerListStore {
+public:
+    virtual ~ServerListStore() = default;
+    // The stored text; empty when there is none or the value is not text.
+    virtual QString read() = 0;
+    // False when the text could not be stored.
+    virtual bool write(const QString& text) = 0;
+};
+
+// The store over a settings object: readServerList and writeServerList above.
+class SettingsServerList final : public ServerListStore {
+public:
+    explicit SettingsServerList(std::unique_ptr<QSettings> settings);
+    ~SettingsServerList() override;
+    QString read() override;
+    bool write(const QString& text) override;
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+};
 
 // How the OU file was encoded: a byte-order mark selects UTF-8 or UTF-16; without one the
 // locale's encoding (the ANSI code page on Windows) is used, and nothing marks it.

@@ -26,7 +26,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QStyle>
 #include <QToolButton>
 #include <QUrl>
@@ -296,8 +295,8 @@ void TForm1::FormCreate()
     OUQueryTried = false;
     // Reading does not create the store; a missing one, or a value that is not text, reads as empty.
     if (m_services.settings)
-        if (const std::unique_ptr<QSettings> settings = m_services.settings())
-            ServerList = remembered::readServerList(*settings);
+        if (const std::unique_ptr<remembered::ServerListStore> settings = m_services.settings())
+            ServerList = settings->read();
     ProgramDir = m_services.programDir;
     UserDomain = queries::userDomainFromPrincipal(m_services.userPrincipalName);
     ComboBox1->addItems(remembered::splitServerList(ServerList));
@@ -360,8 +359,8 @@ void TForm1::closeEvent(QCloseEvent* event)
     // Only the list is stored, not the box's text. A store that cannot be written is passed over.
     ServerList = remembered::joinServerList(itemTexts(ComboBox1));
     if (m_services.settings)
-        if (const std::unique_ptr<QSettings> settings = m_services.settings())
-            remembered::writeServerList(*settings, ServerList);
+        if (const std::unique_ptr<remembered::ServerListStore> settings = m_services.settings())
+            settings->write(ServerList);
 
     // One OU or none leaves an existing file as it is and creates none.
     if (CBOU->count() >= 2) {
