@@ -173,13 +173,22 @@ const std::array<Member, 7>& members()
              return QStringLiteral("We are exporting selected mailboxes to PST files...");
          },
          [](const Context& c) -> QStringList {
-             return QStringList{QStringLiteral("$counter = 0"), QStringLiteral("foreach($mailboxid in $mailboxesid) {"),
-                                QStringLiteral("$filename=$mailboxes[$counter].trim()"),
-                                // A display name may hold characters no file name can: each becomes "_".
-                                QStringLiteral(R"($filename=$filename -replace '[\\/:*?"<>|\x00-\x1f]','_')"),
-                                exportLine(c.folder, QStringLiteral("False"), QString()),
-                                exportLine(c.folder, QStringLiteral("True"), QStringLiteral("-IsArchive ")),
-                                QStringLiteral("$counter++}")};
+             return QStringList{
+                 QStringLiteral("$counter = 0"), QStringLiteral("$pstnames = @{}"),
+                 QStringLiteral("foreach($mailboxid in $mailboxesid) {"),
+                 QStringLiteral("$filename=$mailboxes[$counter].trim()"),
+                 // A display name may hold characters no file name can: each becomes "_".
+                 QStringLiteral(R"($filename=$filename -replace '[\\/:*?"<>|\x00-\x1f]','_')"),
+                 // Two exported names that give one file (the folder ignores case, and the trim and
+                 // "_" can make names equal) would both write into it: the second and later get
+                 // " (2)", " (3)". The hashtable's keys ignore case.
+                 QStringLiteral(
+                     R"ps(if ($isarchives[$counter] -eq "False" -or $isarchives[$counter] -eq "True") )ps"
+                     R"ps({$n=1; $pstname=$filename; while ($pstnames.ContainsKey($pstname)) )ps"
+                     R"ps({$n++; $pstname="$filename ($n)"}; $pstnames[$pstname]=$true; $filename=$pstname})ps"),
+                 exportLine(c.folder, QStringLiteral("False"), QString()),
+                 exportLine(c.folder, QStringLiteral("True"), QStringLiteral("-IsArchive ")),
+                 QStringLiteral("$counter++}")};
          },
          [](const ModeWords&) -> QString {
              return QStringLiteral("Selected mailboxes were successfully added to export query!\n"

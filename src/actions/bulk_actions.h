@@ -114,6 +114,8 @@ struct ActionPlan {
 //   double-quoted piece, and names each PST file after the display name trimmed at run time; one
 //   line added right after the trim replaces what a file name cannot hold (\ / : * ? " < > | and
 //   control characters) by "_":  $filename=$filename -replace '[\\/:*?"<>|\x00-\x1f]','_'
+//   and a second one gives an exported name that an earlier one took (ignoring case) " (2)",
+//   " (3)", ..., so no two requests write into one file.
 // - Delete mailboxes refuses the whole selection (Refused with ArchiveRowsError) when a covered row
 //   is an archive (column 6 "True") with an empty disconnect reason: its GUID resolves to the user,
 //   whose account, mailbox and archive Remove-Mailbox would take.

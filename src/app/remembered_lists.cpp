@@ -21,7 +21,7 @@ bool isBlank(QChar c)
 constexpr QChar Quote = u'"';
 constexpr QChar Delimiter = u';';
 
-QStringConverter::Encoding converterFor(TextEncoding encoding)
+QStringConverter::Encoding converterFor(TextEncoding encoding, QStringConverter::Encoding locale)
 {
     switch (encoding) {
     case TextEncoding::Utf8:
@@ -33,7 +33,7 @@ QStringConverter::Encoding converterFor(TextEncoding encoding)
     case TextEncoding::Locale:
         break;
     }
-    return QStringConverter::System;
+    return locale;
 }
 
 QByteArrayView byteOrderMark(TextEncoding encoding)
@@ -123,7 +123,21 @@ bool writeServerList(QSettings& settings, const QString& text)
     return settings.status() == QSettings::NoError;
 }
 
-OuListText decodeOuList(const QByteArray& bytes)
+SettingsServerList::SettingsServerList(std::unique_ptr<QSettings> settings) : m_settings(std::move(settings)) {}
+
+SettingsServerList::~SettingsServerList() = default;
+
+QString SettingsServerList::read()
+{
+    return readServerList(*m_settings);
+}
+
+bool SettingsServerList::write(const QString& text)
+{
+    return writeServerList(*m_settings, text);
+}
+
+OuListText decodeOuList(const QByteArray& bytes, QStringConverter::Encoding locale)
 {
     OuListText out;
     QByteArrayView data(bytes);
@@ -136,7 +150,7 @@ OuListText decodeOuList(const QByteArray& bytes)
         }
     }
     // The mark has been taken off; a second one belongs to the first line.
-    QStringDecoder decoder(converterFor(out.encoding), QStringConverter::Flag::ConvertInitialBom);
+    QStringDecoder decoder(converterFor(out.encoding, locale), QStringConverter::Flag::ConvertInitialBom);
     const QString text = decoder.decode(data);
 
     const qsizetype n = text.size();
@@ -154,12 +168,21 @@ OuListText decodeOuList(const QByteArray& bytes)
     return out;
 }
 
-QByteArray encodeOuList(const QStringList& entries, TextEncoding encoding)
+QByteArray encodeOuList(const QStringList& entries, TextEncoding encoding, QStringConverter::Encoding locale)
 {
     QString text;
     for (const QString& entry : entries)
         text += entry + QStringLiteral("\r\n");
-    QStringEncoder encoder(converterFor(encoding));
+    if (encoding == TextEncoding::Locale) {
+        // A character the code page lacks would come back as "?" for good (a found file is never
+        // asked of the directory again): such a list is written as UTF-8 with its mark instead.
+        QStringEncoder encoder(locale);
+        QByteArray bytes = encoder.encode(text);
+        if (!encoder.hasError() && QStringDecoder(locale).decode(bytes) == text)
+            return bytes;
+        encoding = TextEncoding::Utf8;
+    }
+    QStringEncoder encoder(converterFor(encoding, locale));
     QByteArray out = byteOrderMark(encoding).toByteArray();
     out += QByteArray(encoder.encode(text));
     return out;

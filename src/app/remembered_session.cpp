@@ -1,11 +1,10 @@
 #include "remembered_session.h"
 
 #include <QDir>
-#include <QSettings>
 
 namespace remembered {
 
-Session::Session(std::function<std::unique_ptr<QSettings>()> settings, QString ouListFolder,
+Session::Session(std::function<std::unique_ptr<ServerListStore>()> settings, QString ouListFolder,
                  QString portableOuListFolder)
     : m_settings(std::move(settings)), m_ouListFolder(std::move(ouListFolder)),
       m_portableOuListFolder(std::move(portableOuListFolder))
@@ -15,16 +14,16 @@ Session::Session(std::function<std::unique_ptr<QSettings>()> settings, QString o
 QString Session::loadServerList() const
 {
     if (m_settings)
-        if (const std::unique_ptr<QSettings> settings = m_settings())
-            return readServerList(*settings);
+        if (const std::unique_ptr<ServerListStore> settings = m_settings())
+            return settings->read();
     return {};
 }
 
 void Session::saveServerList(const QString& text) const
 {
     if (m_settings)
-        if (const std::unique_ptr<QSettings> settings = m_settings())
-            writeServerList(*settings, text);
+        if (const std::unique_ptr<ServerListStore> settings = m_settings())
+            settings->write(text);
 }
 
 std::optional<QStringList> Session::loadOuList()

@@ -9,8 +9,6 @@
 #include <memory>
 #include <optional>
 
-class QSettings;
-
 namespace remembered {
 
 // One window's remembered lists from start-up to close: the server text in the settings store, and
@@ -19,7 +17,8 @@ namespace remembered {
 class Session {
 public:
     // settings opens the store (a fresh handle each call) and may be empty: then nothing is stored.
-    Session(std::function<std::unique_ptr<QSettings>()> settings, QString ouListFolder, QString portableOuListFolder);
+    Session(std::function<std::unique_ptr<ServerListStore>()> settings, QString ouListFolder,
+            QString portableOuListFolder);
 
     // The stored server text; empty when there is no store or no value, or the value is not text.
     // Reading does not create the store.
@@ -41,7 +40,7 @@ public:
     std::optional<SaveFailure> saveOuList(const QStringList& ous) const;
 
 private:
-    std::function<std::unique_ptr<QSettings>()> m_settings;
+    std::function<std::unique_ptr<ServerListStore>()> m_settings;
     QString m_ouListFolder;
     QString m_portableOuListFolder;
     QString m_ouListPath; // the file found at load; empty when none

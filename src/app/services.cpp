@@ -4,8 +4,6 @@
 #include "remembered.h"
 #include "user.h"
 
-#include <QSettings>
-
 Services platformServices(Dialogs& dialogs, runs::RunService& runs)
 {
     const QString programDir = platform::programDir();
@@ -15,7 +13,7 @@ Services platformServices(Dialogs& dialogs, runs::RunService& runs)
                     &directory::runQuery,
                     platform::userPrincipalName(),
                     programDir,
-                    &platform::userSettings,
+                    &platform::userServerList,
                     ouFolders.folder,
                     ouFolders.portableFolder,
                     platform::userDnsDomainName()};

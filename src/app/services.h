@@ -1,12 +1,11 @@
 #pragma once
 
 #include "directory_search.h"
+#include "remembered_lists.h"
 
 #include <QString>
 #include <functional>
 #include <memory>
-
-class QSettings;
 
 class Dialogs;
 namespace runs {
@@ -25,7 +24,7 @@ struct Services {
     // The program's folder, without a trailing separator.
     QString programDir;
     // Opens the store of the remembered server list; each call gives a fresh handle.
-    std::function<std::unique_ptr<QSettings>()> settings;
+    std::function<std::unique_ptr<remembered::ServerListStore>()> settings;
     // Where the OU list file is written when none is found.
     QString ouListFolder;
     // Looked at first for the OU list file, which is then written back there; may be empty.

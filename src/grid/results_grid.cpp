@@ -348,6 +348,17 @@ std::optional<ResultsGrid::Range> ResultsGrid::cellSelectionRange() const
     return r;
 }
 
+bool ResultsGrid::isInsideSelection(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return false;
+    if (isRowSelectionMode())
+        return selectionModel()->isSelected(index);
+    const auto range = cellSelectionRange();
+    return range && index.row() >= range->top && index.row() <= range->bottom && index.column() >= range->left &&
+           index.column() <= range->right;
+}
+
 void ResultsGrid::unselectDisplayRows(int first, int last)
 {
     first = std::max(first, 0);
@@ -677,6 +688,12 @@ void ResultsGrid::wheelEvent(QWheelEvent* e)
 
 void ResultsGrid::mousePressEvent(QMouseEvent* e)
 {
+    // A right click inside the selection is for the menu: the selection and the focused row stay,
+    // so an action takes what the grid paints and its mode word comes from the row focused before.
+    if (e->button() == Qt::RightButton && isInsideSelection(indexAt(e->position().toPoint()))) {
+        e->accept();
+        return;
+    }
     QTableView::mousePressEvent(e);
     const QModelIndex index = indexAt(e->position().toPoint());
     if (!index.isValid())

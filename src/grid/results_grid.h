@@ -123,6 +123,8 @@ private:
     void restoreAfterRearrange();
     void setRange(int anchorRow, int anchorColumn, int endRow, int endColumn);
     void clearRange() { setRange(-1, -1, -1, -1); }
+    // Row mode: the row is selected; cell mode: the cell lies in the selection range.
+    bool isInsideSelection(const QModelIndex& index) const;
     QList<QStringList> selectedBlock(int* top, int* left) const;
 
     ResultsModel* m_model;

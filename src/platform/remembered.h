@@ -1,17 +1,18 @@
 #pragma once
 
 // Where the lists kept between runs live for the signed-in user.
+#include "remembered_lists.h"
+
 #include <QString>
 #include <memory>
 
-class QSettings;
-
 namespace platform {
 
-// The user's settings store that holds the server list, opened on the organisation's own place:
-// the registry key HKEY_CURRENT_USER\SOFTWARE\Corbinth on Windows, QSettings' native format under
-// the organisation Corbinth elsewhere.
-std::unique_ptr<QSettings> userSettings();
+// The store of the server list, on the organisation's own place: on Windows the value
+// "ExchangeServers" under HKEY_CURRENT_USER\SOFTWARE\Corbinth through the registry core (a read
+// creates no key, a value that is not text counts as none); elsewhere QSettings' native format
+// under the organisation Corbinth.
+std::unique_ptr<remembered::ServerListStore> userServerList();
 
 struct OuListFolders {
     // Where the OU list file is written when none was found.

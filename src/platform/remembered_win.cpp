@@ -1,15 +1,29 @@
 #include "remembered.h"
 
-#include <QSettings>
+#include "win/registry.h"
 
 namespace platform {
 
-std::unique_ptr<QSettings> userSettings()
+namespace {
+
+class RegistryServerList final : public remembered::ServerListStore {
+public:
+    QString read() override
+    {
+        const wincore::RegistryString value = wincore::readUserString(wincore::CorbinthKey, wincore::ServerListValue);
+        return value.status == wincore::RegistryString::Status::Found ? QString::fromStdWString(value.text) : QString();
+    }
+    bool write(const QString& text) override
+    {
+        return wincore::writeUserString(wincore::CorbinthKey, wincore::ServerListValue, text.toStdWString());
+    }
+};
+
+} // namespace
+
+std::unique_ptr<remembered::ServerListStore> userServerList()
 {
-    // The registry path form opens exactly this key. The organisation/application form would add a
-    // sub-key (the application name, or "OrganizationDefaults" without one).
-    return std::make_unique<QSettings>(QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\Corbinth"),
-                                       QSettings::NativeFormat);
+    return std::make_unique<RegistryServerList>();
 }
 
 OuListFolders ouListFolders(const QString& programDir)

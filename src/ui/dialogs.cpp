@@ -28,7 +28,8 @@ void QtDialogs::information(const QString& text)
 
 bool QtDialogs::confirm(const QString& text)
 {
-    return QMessageBox::question(m_parent, title(), text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) ==
+    // OK is the default, as in the platform's confirmation box: Enter confirms, Escape cancels.
+    return QMessageBox::question(m_parent, title(), text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) ==
            QMessageBox::Ok;
 }
 

@@ -70,7 +70,7 @@ int main(int argc, char** argv)
                             [](const QString&, const QString&) { return directory::Result{}; },
                             QString(),
                             QStringLiteral("/nonexistent/velmaro-program"),
-                            &platform::userSettings,
+                            &platform::userServerList,
                             args[2],
                             QString(),
                             QString()};

@@ -28,9 +28,12 @@ struct FormServices {
     QString ouListFolder = home.filePath(QStringLiteral("data"));
     QString portableOuListFolder;
 
-    std::function<std::unique_ptr<QSettings>()> settings()
+    std::function<std::unique_ptr<remembered::ServerListStore>()> settings()
     {
-        return [file = settingsFile] { return std::make_unique<QSettings>(file, QSettings::IniFormat); };
+        return [file = settingsFile] {
+            return std::make_unique<remembered::SettingsServerList>(
+                std::make_unique<QSettings>(file, QSettings::IniFormat));
+        };
     }
     // The fixture organisation's servers, as the directory would list them.
     void useFixtureServers()

@@ -142,8 +142,10 @@ TEST(BulkActions, EachMemberComposesItsTextsAndLines)
          "We are exporting selected mailboxes to PST files...",
          lines(
              {R"($mailboxes = @("Ann Lee","  Bob Roe "))", R"($mailboxesid = @("0a1b-01","0a1b-02"))",
-              R"($isarchives = @("False","True"))", R"($counter = 0)", R"(foreach($mailboxid in $mailboxesid) {)",
-              R"($filename=$mailboxes[$counter].trim())", R"($filename=$filename -replace '[\\/:*?"<>|\x00-\x1f]','_')",
+              R"($isarchives = @("False","True"))", R"($counter = 0)", R"($pstnames = @{})",
+              R"(foreach($mailboxid in $mailboxesid) {)", R"($filename=$mailboxes[$counter].trim())",
+              R"($filename=$filename -replace '[\\/:*?"<>|\x00-\x1f]','_')",
+              R"ps(if ($isarchives[$counter] -eq "False" -or $isarchives[$counter] -eq "True") {$n=1; $pstname=$filename; while ($pstnames.ContainsKey($pstname)) {$n++; $pstname="$filename ($n)"}; $pstnames[$pstname]=$true; $filename=$pstname})ps",
               R"(if ($isarchives[$counter] -eq "False") {New-MailboxExportRequest -mailbox $mailboxid -FilePath "\\fs01\pst\$filename.pst" -Confirm:$False })",
               R"(if ($isarchives[$counter] -eq "True") {New-MailboxExportRequest -mailbox $mailboxid -FilePath "\\fs01\pst\$filename.pst" -IsArchive -Confirm:$False })",
               R"($counter++})"}),
@@ -373,14 +375,14 @@ TEST(BulkActions, ExportFolderMustBeUncAndLosesOneFinalBackslash)
         ASSERT_EQ(plan.kind, ActionPlan::Kind::Run);
         const QString path =
             QStringLiteral("-FilePath \"") + QString::fromUtf8(c.folder) + QStringLiteral("\\$filename.pst\"");
-        EXPECT_TRUE(plan.bodyLines[7].contains(path)) << plan.bodyLines[7].toStdString();
-        EXPECT_TRUE(plan.bodyLines[8].contains(path)) << plan.bodyLines[8].toStdString();
+        EXPECT_TRUE(plan.bodyLines[9].contains(path)) << plan.bodyLines[9].toStdString();
+        EXPECT_TRUE(plan.bodyLines[10].contains(path)) << plan.bodyLines[10].toStdString();
     }
     // The folder stands in a double-quoted piece: escaped there, refused even with rows missing.
     const ActionPlan hostile =
         actions::planAction({BulkAction::E2, {}, rowsOf(mailboxes), -1, QStringLiteral("\\\\fs01\\$(calc)\"`x\\")});
-    EXPECT_TRUE(hostile.bodyLines[7].contains(QStringLiteral("-FilePath \"\\\\fs01\\`$(calc)`\"``x\\$filename.pst\"")))
-        << hostile.bodyLines[7].toStdString();
+    EXPECT_TRUE(hostile.bodyLines[9].contains(QStringLiteral("-FilePath \"\\\\fs01\\`$(calc)`\"``x\\$filename.pst\"")))
+        << hostile.bodyLines[9].toStdString();
     EXPECT_EQ(actions::planAction({BulkAction::E2, {}, rowsOf({}), -1, QStringLiteral("C:\\")}).kind,
               ActionPlan::Kind::Refused);
 }

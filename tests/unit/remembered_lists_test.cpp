@@ -115,10 +115,11 @@ TEST(ServerList, PlatformStoreIsTheOrganisationsOwn)
     GTEST_SKIP() << "the registry key is not a file";
 #else
     // The test program points the user's settings at a folder of its own.
-    const std::unique_ptr<QSettings> settings = platform::userSettings();
-    EXPECT_EQ(settings->format(), QSettings::NativeFormat);
-    EXPECT_EQ(settings->organizationName(), QStringLiteral("Corbinth"));
-    EXPECT_EQ(QFileInfo(settings->fileName()).fileName(), QStringLiteral("Corbinth.conf"));
+    ASSERT_TRUE(platform::userServerList()->write(QStringLiteral("EX05;EX06")));
+    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Corbinth"), QString());
+    EXPECT_EQ(QFileInfo(settings.fileName()).fileName(), QStringLiteral("Corbinth.conf"));
+    EXPECT_EQ(settings.value(QLatin1String(ServerListKey)), QStringLiteral("EX05;EX06"));
+    EXPECT_EQ(platform::userServerList()->read(), QStringLiteral("EX05;EX06"));
 #endif
 }
 

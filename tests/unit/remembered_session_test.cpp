@@ -109,7 +109,12 @@ TEST_F(RememberedSession, AFailedWriteGivesThePathAndTheReason)
 TEST_F(RememberedSession, TheServerTextGoesThroughTheSettingsStore)
 {
     const QString file = dir.filePath(QStringLiteral("settings.ini"));
-    const Session s([file] { return std::make_unique<QSettings>(file, QSettings::IniFormat); }, folder(), portable());
+    const Session s(
+        [file] {
+            return std::make_unique<remembered::SettingsServerList>(
+                std::make_unique<QSettings>(file, QSettings::IniFormat));
+        },
+        folder(), portable());
     EXPECT_EQ(s.loadServerList(), QString());
     EXPECT_FALSE(QFileInfo::exists(file)) << "reading creates no store";
     s.saveServerList(QStringLiteral("EX01;\"EX 02\""));

@@ -110,6 +110,28 @@ TEST_CASE("registry: the server list round trip under HKCU\\SOFTWARE\\Corbinth")
     RegDeleteKeyW(HKEY_CURRENT_USER, wincore::CorbinthKey);
 }
 
+// What the window's store does at start-up: a read, before anything was ever written, leaves the
+// registry as it was.
+TEST_CASE("registry: reading a missing server list creates no key and no value")
+{
+    using Status = wincore::RegistryString::Status;
+    RegDeleteKeyW(HKEY_CURRENT_USER, wincore::CorbinthKey);
+    CHECK(wincore::readUserString(wincore::CorbinthKey, wincore::ServerListValue).status == Status::Missing);
+    HKEY key = nullptr;
+    CHECK(RegOpenKeyExW(HKEY_CURRENT_USER, wincore::CorbinthKey, 0, KEY_QUERY_VALUE, &key) == ERROR_FILE_NOT_FOUND);
+
+    // The key without the value: missing as well, and the key keeps no value.
+    CHECK(RegCreateKeyExW(HKEY_CURRENT_USER, wincore::CorbinthKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_QUERY_VALUE,
+                          nullptr, &key, nullptr) == ERROR_SUCCESS);
+    CHECK(wincore::readUserString(wincore::CorbinthKey, wincore::ServerListValue).status == Status::Missing);
+    DWORD values = 1;
+    CHECK(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                           nullptr, nullptr) == ERROR_SUCCESS);
+    CHECK(values == 0);
+    RegCloseKey(key);
+    RegDeleteKeyW(HKEY_CURRENT_USER, wincore::CorbinthKey);
+}
+
 // ---- user principal name ----------------------------------------------------------------------
 
 TEST_CASE("user: GetUserNameExA(NameUserPrincipal) gives a principal or nothing")
