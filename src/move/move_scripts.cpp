@@ -38,6 +38,11 @@ QString refreshLine(const QString& runFolder)
            QStringLiteral("\\results2.csv\" -NoTypeInformation -Encoding UTF8");
 }
 
+bool isWholeExport(const QByteArray& bytes)
+{
+    return bytes.endsWith('\n') && bytes.count('"') % 2 == 0;
+}
+
 QStringList databasesOnServer(const DatabaseTable& table, const QString& server)
 {
     QStringList out;

@@ -2,6 +2,7 @@
 
 #include "quoted_lists.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -37,6 +38,11 @@ std::optional<QList<QPair<QString, QString>>> mailboxesToMove(const QStringList&
 // The refresh's only body line. It exports into the run's private folder (with its trailing
 // separator), never into the program's folder, which an installed copy cannot write.
 QString refreshLine(const QString& runFolder);
+
+// Whether the bytes of results2.csv are a whole export: Export-Csv ends every record with a line
+// break and quotes every field, so a file that stops elsewhere, or inside a quoted field, was cut
+// short (PowerShell killed, a full disk) and is no list of databases.
+bool isWholeExport(const QByteArray& bytes);
 
 // The database table as the CSV loader gives it: row 0 the header ("Identity", "MountedOnServer"),
 // then one row per database, column 0 its identity and column 1 the server it is mounted on.

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -300,16 +301,24 @@ void TForm2::BtnRefreshServersClick()
         processEvents();
     };
     // No size test: a missing or unreadable file is the refresh's failure.
-    request.loadResult = [this](const QString& path) { m_table = tableFrom(csv::readFile(path)); };
+    request.loadResult = [this](const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw csv::ReadError("results2.csv cannot be opened");
+        if (!moves::isWholeExport(file.readAll()))
+            throw csv::ReadError("results2.csv was cut short");
+        m_table = tableFrom(csv::readFile(path));
+    };
     const runs::Outcome outcome = m_services.runs.run(request);
     if (wsman.found())
         m_services.dialogs.warning(runs::noWsmanClientMessage());
     else if (runs::sessionNotOpened(outcome))
         m_services.dialogs.warning(runs::sessionNotOpenedMessage(request.server));
-    else if (outcome.status == runs::Outcome::Status::Failed)
-        m_services.dialogs.error(runs::errorMessage());
     else if (outcome.status == runs::Outcome::Status::NotStarted)
         m_services.dialogs.error(runs::notStartedMessage(outcome));
+    else if (outcome.status != runs::Outcome::Status::Succeeded)
+        // Ended with errors, killed, or its file missing or cut short: the lists cannot be trusted.
+        m_services.dialogs.error(runs::errorMessage());
 
     processEvents();
     hideWait();

@@ -17,13 +17,18 @@ runs::Outcome runAndReport(const RunReport& window, runs::Request request, const
     };
     const runs::Outcome outcome = window.runs.run(request);
 
-    QCoreApplication::processEvents();
-    window.restore();
-
     const runs::OutcomeReport report = runs::reportFor(outcome, successMessage, wsman.found(), request.server);
     if (report.logReason)
         window.log(outcome.error);
-    runs::tell(window.dialogs, report);
+    // An error is told at the moment it happens, while the wait indicator still shows; a success or
+    // a warning once the window is back.
+    const bool errorFirst = report.box == runs::OutcomeReport::Box::Error;
+    if (errorFirst)
+        runs::tell(window.dialogs, report);
+    QCoreApplication::processEvents();
+    window.restore();
+    if (!errorFirst)
+        runs::tell(window.dialogs, report);
     return outcome;
 }
 

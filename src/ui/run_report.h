@@ -22,8 +22,9 @@ struct RunReport {
 
 // The tail an action run and the move submission share: runs the request with a log callback that
 // also watches for PowerShell without a WSMan client, lets waiting events through, restores the
-// window, then reports the outcome (runs::reportFor): the success message, the warning, or the error
-// with its reason also in the log. The request's own log callback is replaced.
+// window and reports the outcome (runs::reportFor): an error box (its reason also in the log) before
+// the window is restored, the success message or a warning after. The request's own log callback is
+// replaced.
 runs::Outcome runAndReport(const RunReport& window, runs::Request request, const QString& successMessage);
 
 } // namespace ui

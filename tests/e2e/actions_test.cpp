@@ -318,6 +318,46 @@ TEST_F(Actions, FailuresAreNeverReportedAsSuccess)
     expectRestored();
 }
 
+TEST_F(Actions, AnErrorIsShownWhileTheWaitIndicatorStillShows)
+{
+    query(3);
+    pick({rowWhere(4, QStringLiteral("100"))});
+    // What the user sees behind each box: the wait indicator and the Execute button.
+    QStringList seen;
+    dialogs().onShow = [&](const ScriptedDialogs::Shown& box) {
+        if (box.kind != QLatin1String("confirm"))
+            seen << box.kind + (form->isBusy() ? QStringLiteral(" busy") : QStringLiteral(" idle")) +
+                        (form->BtnStart->isEnabled() ? QStringLiteral(" enabled") : QStringLiteral(" disabled"));
+    };
+
+    const struct {
+        const char* name;
+        const char* variable;
+        QString value;
+    } failures[] = {
+        {"a temporary folder that cannot be written", "TMP", org.tmpPath() + QStringLiteral("/missing")},
+        {"PowerShell not on the search path", "PATH", QStringLiteral("/usr/bin:/bin")},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.name);
+        seen.clear();
+        {
+            testenv::ScopedEnv env(f.variable, f.value);
+            dialogs().answerConfirm(true);
+            choose(form->D2);
+        }
+        EXPECT_EQ(seen, QStringList({QStringLiteral("error busy disabled")}));
+        expectRestored();
+    }
+
+    // A success is told once the window is back.
+    seen.clear();
+    dialogs().answerConfirm(true);
+    choose(form->D2);
+    EXPECT_EQ(seen, QStringList({QStringLiteral("information idle enabled")}));
+    dialogs().onShow = nullptr;
+}
+
 } // namespace
 
 namespace {

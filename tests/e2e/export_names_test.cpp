@@ -96,10 +96,15 @@ TEST_F(ExportNames, NamesThatCollideGetANumberInDisplayOrder)
         EXPECT_EQ(parameters.contains(QStringLiteral("IsArchive")), flags[call] == u"True");
         ++call;
     }
-    EXPECT_EQ(dialogs().texts(QStringLiteral("information")),
-              QStringList({QStringLiteral("Selected mailboxes were successfully added to export query!\nSee the target "
-                                          "folder for PST files being created.")}))
-        << form->Memo1->toPlainText().toStdString();
+    // The row without an archive flag got no request: the read-back names it, so the run is not
+    // told as a success.
+    EXPECT_TRUE(dialogs().texts(QStringLiteral("information")).isEmpty());
+    EXPECT_EQ(dialogs().texts(QStringLiteral("warning")),
+              QStringList({QStringLiteral("The job ended with errors.\nPlease, see the powershell log for more "
+                                          "information.")}));
+    const QString log = form->Memo1->toPlainText();
+    EXPECT_TRUE(log.contains(QStringLiteral("Done: %1 of %2 rows.").arg(guids.size()).arg(count))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("no export asked, IsArchiveMailbox is ''"))) << log.toStdString();
 }
 
 } // namespace

@@ -4,6 +4,10 @@
 #include "sim_window_test.h"
 #include "tform2.h"
 
+#include "move_scripts.h"
+#include "scripted_dialogs.h"
+#include "test_env.h"
+
 #include "print_qstring.h"
 #include <QAction>
 #include <QCheckBox>
@@ -445,6 +449,63 @@ TEST_F(Move, ReopeningKeepsTheChoicesButRefillsTheMailboxesAndDeleteDropsOne)
         EXPECT_EQ(entries(d.LBDatabases), QStringList({QStringLiteral("DB03"), QStringLiteral("DB04")}))
             << "a refresh leaves the lists as they were";
     });
+}
+
+TEST_F(Move, AFailedRefreshOrSubmissionSaysErrorBeforeTheDialogIsBack)
+{
+    queryMailboxes();
+    pick({Anna});
+    openDialog([&](TForm2& d) {
+        ASSERT_FALSE(moves::databasesOnServer(d.databaseTable(), Server1).isEmpty())
+            << "the first refresh filled the lists";
+        QStringList seen;
+        dialogs().onShow = [&](const ScriptedDialogs::Shown& box) {
+            seen << box.kind + (d.isBusy() ? QStringLiteral(" busy") : QStringLiteral(" idle"));
+        };
+        // PowerShell killed in its export, the file cut mid-row, the file cut inside its header.
+        for (const char* fault : {"kill-in-export", "export-cut", "export-cut:20"}) {
+            SCOPED_TRACE(fault);
+            seen.clear();
+            dialogs().clear();
+            {
+                const testenv::ScopedEnv env("EXCHANGE_SIM_FAULT", QString::fromLatin1(fault));
+                d.BtnRefreshServers->click();
+            }
+            EXPECT_EQ(dialogs().texts(QStringLiteral("error")), QStringList({QStringLiteral("Error!")}));
+            EXPECT_EQ(seen, QStringList({QStringLiteral("error busy")}));
+            EXPECT_FALSE(d.isBusy());
+            EXPECT_TRUE(d.BtnMove->isEnabled());
+            EXPECT_TRUE(moves::databasesOnServer(d.databaseTable(), Server1).isEmpty())
+                << "no list from a result cut short";
+            EXPECT_TRUE(QDir(org.tmpPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+        }
+
+        // A whole refresh says nothing and fills the lists again.
+        seen.clear();
+        dialogs().clear();
+        d.BtnRefreshServers->click();
+        EXPECT_TRUE(seen.isEmpty());
+        ASSERT_FALSE(moves::databasesOnServer(d.databaseTable(), Server1).isEmpty());
+
+        // The submission's "Error!" also comes while the wait indicator shows.
+        d.CBMoveArch->click();
+        ASSERT_FALSE(d.CBDestArchServer->isEnabled()) << "archives stay where they are";
+        chooseServer(d.CBDestServer, Server1);
+        chooseDatabase(d.LBDatabases, QStringLiteral("DB02"));
+        seen.clear();
+        dialogs().clear();
+        {
+            const testenv::ScopedEnv tmp("TMP", org.tmpPath() + QStringLiteral("/missing"));
+            dialogs().answerConfirm(true);
+            d.BtnMove->click();
+        }
+        EXPECT_EQ(dialogs().texts(QStringLiteral("error")), QStringList({QStringLiteral("Error!")}));
+        EXPECT_EQ(seen, QStringList({QStringLiteral("confirm idle"), QStringLiteral("error busy")}))
+            << dialogs().texts(QStringLiteral("warning")).join(u'|').toStdString();
+        EXPECT_FALSE(d.isBusy());
+        dialogs().onShow = nullptr;
+    });
+    EXPECT_TRUE(org.calls(QStringLiteral("New-MoveRequest")).isEmpty());
 }
 
 } // namespace

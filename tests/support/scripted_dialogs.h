@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
 
 // Records every box a window shows and answers confirmations and input boxes from a queue.
@@ -18,12 +19,12 @@ public:
         QString text; // the message, or the prompt of an input box
     };
 
-    void error(const QString& text) override { m_shown.append({QStringLiteral("error"), text}); }
-    void warning(const QString& text) override { m_shown.append({QStringLiteral("warning"), text}); }
-    void information(const QString& text) override { m_shown.append({QStringLiteral("information"), text}); }
+    void error(const QString& text) override { show({QStringLiteral("error"), text}); }
+    void warning(const QString& text) override { show({QStringLiteral("warning"), text}); }
+    void information(const QString& text) override { show({QStringLiteral("information"), text}); }
     bool confirm(const QString& text) override
     {
-        m_shown.append({QStringLiteral("confirm"), text});
+        show({QStringLiteral("confirm"), text});
         if (m_confirmAnswers.empty())
             return false;
         const bool answer = m_confirmAnswers.front();
@@ -32,7 +33,7 @@ public:
     }
     std::optional<QString> inputBox(const QString&, const QString& prompt, const QString&) override
     {
-        m_shown.append({QStringLiteral("input"), prompt});
+        show({QStringLiteral("input"), prompt});
         if (m_inputAnswers.empty())
             return std::nullopt;
         std::optional<QString> answer;
@@ -55,7 +56,17 @@ public:
     }
     void clear() { m_shown.clear(); }
 
+    // Called as each box is shown, so a test can see the window as the user sees it then.
+    std::function<void(const Shown&)> onShow;
+
 private:
+    void show(const Shown& box)
+    {
+        m_shown.append(box);
+        if (onShow)
+            onShow(box);
+    }
+
     QList<Shown> m_shown;
     std::deque<bool> m_confirmAnswers;
     std::deque<std::optional<QString>> m_inputAnswers;

@@ -27,6 +27,25 @@ TEST(MoveScripts, RefreshExportsIntoTheRunFolderWithTheFolderEscaped)
                  "\"C:\\Users\\a`$b ``x`\"\\\\results2.csv\" -NoTypeInformation -Encoding UTF8"));
 }
 
+TEST(MoveScripts, AnExportCutShortIsNoWholeExport)
+{
+    const struct {
+        const char* bytes;
+        bool whole;
+    } cases[] = {
+        {"\xEF\xBB\xBF\"Identity\",\"MountedOnServer\"\r\n\"DB01\",\"EX01\"\r\n", true},
+        {"\"Identity\",\"MountedOnServer\"\n", true},
+        {"\"Identity\",\"Moun", false},
+        {"\"Identity\",\"MountedOnServer\"\r\n\"DB01\",\"EX", false},
+        {"\"Identity\",\"MountedOnServer\"\r\n\"DB01\",\"EX01\"", false},
+        // Cut just after a line break inside a quoted field.
+        {"\"Identity\",\"MountedOnServer\"\r\n\"DB\r\n", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(moves::isWholeExport(QByteArray(c.bytes)), c.whole) << c.bytes;
+}
+
 TEST(MoveScripts, DatabasesMatchTheirServerByWholeNameIgnoringCase)
 {
     const moves::DatabaseTable table = {
