@@ -349,7 +349,9 @@ void sortTextRun(TextEntry* first, TextEntry* last, const TextKeys& keys, size_t
             return descending ? a.length > b.length : a.length < b.length;
         return a.index < b.index;
     };
-    std::sort(first, last, less);
+    // A run of keys that agree on this chunk too is still in input order: nothing to sort.
+    if (!std::is_sorted(first, last, less))
+        std::sort(first, last, less);
     const uint32_t goesOn = uint32_t(chunkStart + 17);
     for (TextEntry* run = first; run != last;) {
         TextEntry* end = run + 1;
