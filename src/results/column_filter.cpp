@@ -64,6 +64,21 @@ private:
     size_t m_used = 0;
 };
 
+std::vector<uint32_t> sortedRepresentatives(const CellStore& store, int column,
+                                            const std::vector<uint32_t>& representatives)
+{
+    std::vector<std::string_view> values;
+    values.reserve(representatives.size());
+    for (const uint32_t row : representatives)
+        values.push_back(store.dataCell(int(row), column));
+    const auto type = column_sort::detectType(values);
+    const std::vector<uint32_t> order = column_sort::sortedOrder(values, type, false);
+    std::vector<uint32_t> sorted(order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        sorted[i] = representatives[order[i]];
+    return sorted;
+}
+
 } // namespace
 
 std::vector<uint32_t> distinctValues(const CellStore& store, int column, const std::vector<uint32_t>& rows)
@@ -75,17 +90,20 @@ std::vector<uint32_t> distinctValues(const CellStore& store, int column, const s
     for (const uint32_t row : rows)
         if (seen.insert(row))
             representatives.push_back(row);
+    return sortedRepresentatives(store, column, representatives);
+}
 
-    std::vector<std::string_view> values;
-    values.reserve(representatives.size());
-    for (const uint32_t row : representatives)
-        values.push_back(store.dataCell(int(row), column));
-    const auto type = column_sort::detectType(values);
-    const std::vector<uint32_t> order = column_sort::sortedOrder(values, type, false);
-    std::vector<uint32_t> sorted(order.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        sorted[i] = representatives[order[i]];
-    return sorted;
+std::vector<uint32_t> distinctValues(const CellStore& store, int column)
+{
+    std::vector<uint32_t> representatives;
+    if (column < 0 || column >= store.columnCount())
+        return representatives;
+    DistinctSet seen(store, column);
+    const auto n = uint32_t(store.dataRowCount());
+    for (uint32_t row = 0; row < n; ++row)
+        if (seen.insert(row))
+            representatives.push_back(row);
+    return sortedRepresentatives(store, column, representatives);
 }
 
 bool matches(const CellStore& store, uint32_t row, const std::vector<Condition>& conditions)

@@ -19,6 +19,8 @@ struct Condition {
 // The distinct values of one column among the given data rows, each represented by the first
 // data row that holds it, ordered the way the column sorts (type detected over those values).
 std::vector<uint32_t> distinctValues(const CellStore& store, int column, const std::vector<uint32_t>& rows);
+// The same over every data row in file order, without a list of rows.
+std::vector<uint32_t> distinctValues(const CellStore& store, int column);
 
 bool matches(const CellStore& store, uint32_t row, const std::vector<Condition>& conditions);
 

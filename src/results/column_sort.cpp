@@ -255,6 +255,13 @@ struct TextEntry {
 
 uint64_t bigEndian8(const char* key, size_t len)
 {
+#if defined(__GNUC__) || defined(__clang__)
+    if (len >= 8 && std::endian::native == std::endian::little) {
+        uint64_t v;
+        std::memcpy(&v, key, 8);
+        return __builtin_bswap64(v);
+    }
+#endif
     unsigned char bytes[8] = {};
     std::memcpy(bytes, key, std::min<size_t>(len, 8));
     uint64_t v = 0;
@@ -309,15 +316,19 @@ size_t writeTextKey(char* out, const unsigned char* s, size_t n)
 }
 
 struct TextKeys {
+    struct Where {
+        uint32_t offset;
+        uint32_t length;
+    };
     PodArray<char> bytes;
-    std::vector<uint32_t> offset;
-    std::vector<uint32_t> length;
+    std::vector<Where> where; // together: a tie run reads both of an entry in one cache miss
 };
 
 void loadChunk(TextEntry& e, const TextKeys& keys, size_t chunkStart)
 {
-    const uint32_t length = keys.length[e.index];
-    const char* key = keys.bytes.data() + keys.offset[e.index];
+    const TextKeys::Where w = keys.where[e.index];
+    const uint32_t length = w.length;
+    const char* key = keys.bytes.data() + w.offset;
     const size_t rest = length > chunkStart ? length - chunkStart : 0;
     e.high = rest > 0 ? bigEndian8(key + chunkStart, rest) : 0;
     e.low = rest > 8 ? bigEndian8(key + chunkStart + 8, rest - 8) : 0;
@@ -338,15 +349,27 @@ void sortTextRun(TextEntry* first, TextEntry* last, const TextKeys& keys, size_t
             return descending ? a.length > b.length : a.length < b.length;
         return a.index < b.index;
     };
-    std::sort(first, last, less);
+    // A run of keys that agree on this chunk too is still in input order: nothing to sort.
+    if (!std::is_sorted(first, last, less))
+        std::sort(first, last, less);
     const uint32_t goesOn = uint32_t(chunkStart + 17);
     for (TextEntry* run = first; run != last;) {
         TextEntry* end = run + 1;
         while (end != last && end->high == run->high && end->low == run->low && end->length == run->length)
             ++end;
         if (end - run > 1 && run->length == goesOn) {
-            for (TextEntry* e = run; e != end; ++e)
+            // The run's entries point all over the keys (their order is the sort's, not the
+            // keys'), so where each key is and its next bytes are asked for ahead of use.
+            constexpr ptrdiff_t kWhereAhead = 16, kBytesAhead = 8;
+            for (TextEntry* e = run; e != end; ++e) {
+#if defined(__GNUC__) || defined(__clang__)
+                if (end - e > kWhereAhead)
+                    __builtin_prefetch(&keys.where[e[kWhereAhead].index]);
+                if (end - e > kBytesAhead)
+                    __builtin_prefetch(keys.bytes.data() + keys.where[e[kBytesAhead].index].offset + chunkStart + 16);
+#endif
                 loadChunk(*e, keys, chunkStart + 16);
+            }
             sortTextRun(run, end, keys, chunkStart + 16, descending);
         }
         run = end;
@@ -584,8 +607,7 @@ std::vector<uint32_t> sortedOrder(const std::vector<std::string_view>& values, C
     for (const std::string_view v : values)
         total += v.size();
     keys.bytes.reserve(total + total / 8 + 64);
-    keys.offset.resize(n);
-    keys.length.resize(n);
+    keys.where.resize(n);
     // Entries are bucketed by their first two key bytes as they are made (a stable counting
     // sort), so the comparison sort works on many small runs instead of one large one.
     auto bucketOf = [descending](uint64_t high) {
@@ -601,8 +623,7 @@ std::vector<uint32_t> sortedOrder(const std::vector<std::string_view>& values, C
         char* at = keys.bytes.grow(textKeyCapacity(v.size()));
         const size_t length = writeTextKey(at, reinterpret_cast<const unsigned char*>(v.data()), v.size());
         keys.bytes.resize(offset + length);
-        keys.offset[i] = uint32_t(offset);
-        keys.length[i] = uint32_t(length);
+        keys.where[i] = {uint32_t(offset), uint32_t(length)};
         ++bucketStart[bucketOf(bigEndian8(keys.bytes.data() + offset, length)) + 1];
     }
     for (size_t b = 1; b < bucketStart.size(); ++b)

@@ -106,7 +106,11 @@ public:
                 const void* q = std::memchr(d + i, '"', n - i);
                 const size_t end = q ? size_t(static_cast<const char*>(q) - d) : n;
                 append(d + i, end - i);
-                if (q) {
+                if (q && end + 1 < n && (d[end + 1] == ',' || d[end + 1] == '\r' || d[end + 1] == '\n')) {
+                    // The usual closing quote, right before a separator: the field ends here without
+                    // going through the states after a quote.
+                    i = delimiter(d[end + 1], end + 1);
+                } else if (q) {
                     m_state = State::QuoteInQuoted;
                     i = end + 1;
                 } else {

@@ -155,16 +155,12 @@ std::vector<uint32_t> ResultsModel::filterValues(int column) const
     for (const auto& c : m_filters)
         if (c.column != column)
             others.push_back(c);
-    std::vector<uint32_t> rows;
-    if (others.empty()) {
-        rows.resize(size_t(dataRowCount()));
-        std::iota(rows.begin(), rows.end(), 0u);
-    } else {
-        // In file order: the distinct-value scan then reads the column sequentially.
-        std::vector<uint32_t> fileOrder(static_cast<size_t>(dataRowCount()));
-        std::iota(fileOrder.begin(), fileOrder.end(), 0u);
-        rows = column_filter::apply(m_store, fileOrder, others);
-    }
+    if (others.empty())
+        return column_filter::distinctValues(m_store, column);
+    // In file order: the distinct-value scan then reads the column sequentially.
+    std::vector<uint32_t> fileOrder(static_cast<size_t>(dataRowCount()));
+    std::iota(fileOrder.begin(), fileOrder.end(), 0u);
+    const std::vector<uint32_t> rows = column_filter::apply(m_store, fileOrder, others);
     return column_filter::distinctValues(m_store, column, rows);
 }
 
