@@ -160,12 +160,7 @@ protected:
         pid_t child = 0;
         QTimer::singleShot(0, form.get(), [&] {
             TForm2& d = *form->form2();
-            // As the move dialog tests: wait for the activation and the first refresh to be over.
-            for (int i = 0; i < 100 && !d.isActiveWindow(); ++i)
-                QTest::qWait(20);
-            do
-                QTest::qWait(20);
-            while (d.isBusy());
+            waitUntilMoveDialogIsReady(d);
             d.CBMoveArch->click();
             const int server = d.CBDestServer->findText(Server1, Qt::MatchFixedString);
             d.CBDestServer->setCurrentIndex(server);

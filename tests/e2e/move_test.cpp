@@ -69,14 +69,7 @@ protected:
         bool ran = false;
         QTimer::singleShot(0, form.get(), [&] {
             TForm2& d = dialog();
-            // Becoming active queues the dialog's showing work once more; on a loaded machine that
-            // can come late, so wait for it (for up to 2 s) before the steps, or it would run among them.
-            for (int i = 0; i < 100 && !d.isActiveWindow(); ++i)
-                QTest::qWait(20);
-            // The dialog's own showing work is queued after this; let it run to its end.
-            do
-                QTest::qWait(20);
-            while (d.isBusy());
+            waitUntilMoveDialogIsReady(d);
             EXPECT_TRUE(d.isVisible());
             EXPECT_TRUE(d.isModal());
             steps(d);

@@ -121,11 +121,7 @@ TEST_F(Safety, ASessionThatCannotOpenIsNamedForTheMove)
     bool ran = false;
     QTimer::singleShot(0, form.get(), [&] {
         TForm2& d = *form->form2();
-        for (int i = 0; i < 100 && !d.isActiveWindow(); ++i)
-            QTest::qWait(20);
-        do
-            QTest::qWait(20);
-        while (d.isBusy());
+        waitUntilMoveDialogIsReady(d);
         d.CBMoveArch->setChecked(true);
         d.CBMoveArchClick();
         const int i = d.CBDestServer->findText(QStringLiteral("EXSRV02"), Qt::MatchStartsWith);

@@ -8,6 +8,7 @@
 #include "results_model.h"
 #include "sim_org.h"
 #include "tform1.h"
+#include "tform2.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,6 +27,17 @@ protected:
         form = std::make_unique<TForm1>(fs.services());
         form->show();
         ASSERT_EQ(form->ComboBox1->currentText(), FirstServer);
+    }
+
+    // From inside the modal move dialog: waits for its activation (on a loaded machine that can come
+    // late, and it queues the dialog's showing work once more) and for its first refresh to be over.
+    static void waitUntilMoveDialogIsReady(TForm2& d)
+    {
+        for (int i = 0; i < 100 && !d.isActiveWindow(); ++i)
+            QTest::qWait(20);
+        do
+            QTest::qWait(20);
+        while (d.isBusy());
     }
 
     // Chooses the query kind and presses Execute.
