@@ -21,14 +21,6 @@ namespace {
 
 class Actions : public SimWindowTest {
 protected:
-    // Opens the menu as a right click does and chooses the item.
-    void choose(QAction* item)
-    {
-        ASSERT_TRUE(form->PopupMenu1Popup());
-        ASSERT_TRUE(item->isVisible());
-        item->trigger();
-    }
-
     QStringList journalValues(const QString& cmdlet, const QString& parameter)
     {
         QStringList out;

@@ -26,12 +26,6 @@ const QString EndedWithErrors =
 
 class Safety : public SimWindowTest {
 protected:
-    void choose(QAction* item)
-    {
-        ASSERT_TRUE(form->PopupMenu1Popup());
-        ASSERT_TRUE(item->isVisible());
-        item->trigger();
-    }
     QString log() const { return form->Memo1->toPlainText(); }
     // The log's last lines, without blank ones.
     QStringList lastLines(int n) const

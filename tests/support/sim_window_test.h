@@ -10,6 +10,7 @@
 #include "tform1.h"
 #include "tform2.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -27,6 +28,14 @@ protected:
         form = std::make_unique<TForm1>(fs.services());
         form->show();
         ASSERT_EQ(form->ComboBox1->currentText(), FirstServer);
+    }
+
+    // Opens the action menu as a right click does and chooses the item.
+    void choose(QAction* item)
+    {
+        ASSERT_TRUE(form->PopupMenu1Popup());
+        ASSERT_TRUE(item->isVisible());
+        item->trigger();
     }
 
     // From inside the modal move dialog: waits for its activation (on a loaded machine that can come
