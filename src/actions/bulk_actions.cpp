@@ -49,8 +49,9 @@ std::optional<QString> byWord(const QString& word, const QString& first, const Q
 
 bool anyEmptyCell(const SelectedRows& rows, int column)
 {
+    // A cell is empty exactly when its stored bytes are: those are read without decoding each one.
     for (int i = 0; i < rows.count; ++i)
-        if (rows.cell(i, column).isEmpty())
+        if (rows.bytes ? rows.bytes(i, column).empty() : rows.cell(i, column).isEmpty())
             return true;
     return false;
 }

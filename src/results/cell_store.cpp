@@ -24,8 +24,32 @@ size_t CellStore::memoryBytes() const
 {
     size_t total = 0;
     for (const Column& c : m_columns)
-        total += c.bytes.size() + c.starts.size() * sizeof(uint32_t);
+        total += c.bytes.size() + c.starts.memoryBytes();
     return total;
+}
+
+void CellStore::Offsets::widen()
+{
+    m_starts.reserve(m_size + m_size / 2 + 64);
+    for (size_t i = 0; i < m_size; ++i)
+        m_starts.push_back((*this)[i]);
+    m_blocks = PodArray<Block>();
+    m_size = 0;
+    m_wide = true;
+}
+
+void CellStore::Offsets::reserve(size_t count)
+{
+    if (m_wide)
+        m_starts.reserve(count);
+    else
+        m_blocks.reserve((count >> kBlockBits) + 1);
+}
+
+void CellStore::Offsets::shrinkToFit()
+{
+    m_blocks.shrinkToFit();
+    m_starts.shrinkToFit();
 }
 
 void CellStoreBuilder::addColumns(int count)
@@ -33,7 +57,9 @@ void CellStoreBuilder::addColumns(int count)
     while (int(m_store.m_columns.size()) < count) {
         // The new column was empty in every record so far.
         CellStore::Column column;
-        std::fill_n(column.starts.grow(size_t(m_store.m_records) + 1), size_t(m_store.m_records) + 1, 0u);
+        column.starts.reserve(size_t(m_store.m_records) + 1);
+        for (size_t i = 0; i <= size_t(m_store.m_records); ++i)
+            column.starts.push_back(0);
         m_store.m_columns.push_back(std::move(column));
     }
 }

@@ -13,6 +13,14 @@
 #include <utility>
 #include <vector>
 
+// The prefetch hints below must be inlined into their callers: GCC 12 otherwise judges the small
+// functions that hold them to have no effect and drops the calls, hints and all.
+#if defined(__GNUC__) || defined(__clang__)
+#define VELMARO_INLINE [[gnu::always_inline]] inline
+#else
+#define VELMARO_INLINE inline
+#endif
+
 // A growable array of plain values on malloc/realloc: large arrays then grow by remapping pages
 // instead of copying, so the load never holds a column twice.
 template <typename T> class PodArray final {
@@ -105,9 +113,70 @@ public:
         uint32_t start = 0;
         uint32_t size = 0;
     };
+    // Where a column's cells start: records + 1 offsets (a cell ends where the next begins). Kept in
+    // blocks of 16 records: the first one's offset and each one's 16-bit distance from it, side by
+    // side, so that reading a cell costs one cache miss as with whole offsets, at 2.25 bytes a cell
+    // instead of 4. A column whose 16 cells in a row hold 64 KB or more switches to whole 32-bit offsets.
+    class Offsets {
+    public:
+        static constexpr unsigned kBlockBits = 4;
+        static constexpr size_t kBlock = size_t(1) << kBlockBits;
+        size_t size() const { return m_wide ? m_starts.size() : m_size; }
+        VELMARO_INLINE uint32_t operator[](size_t i) const
+        {
+            if (m_wide) [[unlikely]]
+                return m_starts[i];
+            const Block& b = m_blocks[i >> kBlockBits];
+            return b.base + b.relative[i & (kBlock - 1)];
+        }
+        // Where offset i lies, for a prefetch.
+        VELMARO_INLINE const void* where(size_t i) const
+        {
+            if (m_wide)
+                return m_starts.data() + i;
+            return &m_blocks[i >> kBlockBits].relative[i & (kBlock - 1)];
+        }
+        VELMARO_INLINE const void* blockStart(size_t i) const
+        {
+            return m_wide ? static_cast<const void*>(m_starts.data() + i) : &m_blocks[i >> kBlockBits];
+        }
+        void push_back(uint32_t offset)
+        {
+            if (m_wide) [[unlikely]] {
+                m_starts.push_back(offset);
+                return;
+            }
+            const size_t i = m_size;
+            if ((i & (kBlock - 1)) == 0)
+                m_blocks.push_back(Block{offset, {}});
+            Block& b = m_blocks[i >> kBlockBits];
+            const uint32_t relative = offset - b.base;
+            if (relative > 0xFFFF) [[unlikely]] {
+                widen();
+                m_starts.push_back(offset);
+                return;
+            }
+            b.relative[i & (kBlock - 1)] = uint16_t(relative);
+            ++m_size;
+        }
+        void reserve(size_t count);
+        void shrinkToFit();
+        size_t memoryBytes() const { return m_starts.size() * sizeof(uint32_t) + m_blocks.size() * sizeof(Block); }
+
+    private:
+        struct Block {
+            uint32_t base;
+            uint16_t relative[kBlock];
+        };
+        void widen();
+        PodArray<Block> m_blocks;
+        size_t m_size = 0;
+        PodArray<uint32_t> m_starts; // only when wide
+        bool m_wide = false;
+    };
     struct Column {
         PodArray<char> bytes;
-        PodArray<uint32_t> starts; // records + 1 offsets
+        Offsets starts; // records + 1 offsets
         std::unique_ptr<std::unordered_map<uint32_t, Span>> edited;
     };
 
@@ -147,16 +216,18 @@ public:
     uint32_t cellSize(int record, int column) const { return span(record, column).size; }
 
     // Hints for loops that visit rows out of order (after a sort).
-    void prefetchSpan(int record, int column) const
+    VELMARO_INLINE void prefetchSpan(int record, int column) const
     {
 #if defined(__GNUC__) || defined(__clang__)
-        __builtin_prefetch(m_columns[size_t(column)].starts.data() + record);
+        const Offsets& starts = m_columns[size_t(column)].starts;
+        __builtin_prefetch(starts.blockStart(size_t(record)));
+        __builtin_prefetch(starts.where(size_t(record) + 1));
 #else
         (void)record;
         (void)column;
 #endif
     }
-    void prefetchCell(int record, int column) const
+    VELMARO_INLINE void prefetchCell(int record, int column) const
     {
 #if defined(__GNUC__) || defined(__clang__)
         const Column& c = m_columns[size_t(column)];

@@ -5,6 +5,7 @@
 #include <QHashFunctions>
 
 #include <cstring>
+#include <utility>
 
 namespace column_filter {
 
@@ -64,19 +65,14 @@ private:
     size_t m_used = 0;
 };
 
-std::vector<uint32_t> sortedRepresentatives(const CellStore& store, int column,
-                                            const std::vector<uint32_t>& representatives)
+std::vector<uint32_t> sortedRepresentatives(const CellStore& store, int column, std::vector<uint32_t> representatives)
 {
-    std::vector<std::string_view> values;
-    values.reserve(representatives.size());
-    for (const uint32_t row : representatives)
-        values.push_back(store.dataCell(int(row), column));
-    const auto type = column_sort::detectType(values);
-    const std::vector<uint32_t> order = column_sort::sortedOrder(values, type, false);
-    std::vector<uint32_t> sorted(order.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        sorted[i] = representatives[order[i]];
-    return sorted;
+    const auto type = column_sort::detectType(store, column, representatives.data(), representatives.size());
+    std::vector<uint32_t> order =
+        column_sort::sortedOrder(store, column, representatives.data(), representatives.size(), type, false);
+    for (uint32_t& i : order)
+        i = representatives[i];
+    return order;
 }
 
 } // namespace
@@ -86,11 +82,14 @@ std::vector<uint32_t> distinctValues(const CellStore& store, int column, const s
     std::vector<uint32_t> representatives;
     if (column < 0 || column >= store.columnCount())
         return representatives;
-    DistinctSet seen(store, column);
-    for (const uint32_t row : rows)
-        if (seen.insert(row))
-            representatives.push_back(row);
-    return sortedRepresentatives(store, column, representatives);
+    {
+        // The table goes before the sort: at a million distinct values it is 16 MB.
+        DistinctSet seen(store, column);
+        for (const uint32_t row : rows)
+            if (seen.insert(row))
+                representatives.push_back(row);
+    }
+    return sortedRepresentatives(store, column, std::move(representatives));
 }
 
 std::vector<uint32_t> distinctValues(const CellStore& store, int column)
@@ -98,12 +97,14 @@ std::vector<uint32_t> distinctValues(const CellStore& store, int column)
     std::vector<uint32_t> representatives;
     if (column < 0 || column >= store.columnCount())
         return representatives;
-    DistinctSet seen(store, column);
-    const auto n = uint32_t(store.dataRowCount());
-    for (uint32_t row = 0; row < n; ++row)
-        if (seen.insert(row))
-            representatives.push_back(row);
-    return sortedRepresentatives(store, column, representatives);
+    {
+        DistinctSet seen(store, column);
+        const auto n = uint32_t(store.dataRowCount());
+        for (uint32_t row = 0; row < n; ++row)
+            if (seen.insert(row))
+                representatives.push_back(row);
+    }
+    return sortedRepresentatives(store, column, std::move(representatives));
 }
 
 bool matches(const CellStore& store, uint32_t row, const std::vector<Condition>& conditions)

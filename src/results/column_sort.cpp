@@ -315,20 +315,39 @@ size_t writeTextKey(char* out, const unsigned char* s, size_t n)
     return size_t(w - out);
 }
 
-struct TextKeys {
+// True when a value is its own text key: ASCII without capital letters (GUIDs, most addresses).
+// Such a key is read from the value where it lies instead of being copied.
+bool isOwnKey(const char* s, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b >= 0x80 || (b >= 'A' && b <= 'Z'))
+            return false;
+    }
+    return true;
+}
+
+template <typename Values> struct TextKeys {
     struct Where {
-        uint32_t offset;
+        uint32_t offset; // kOwnKey: the value itself
         uint32_t length;
     };
+    static constexpr uint32_t kOwnKey = std::numeric_limits<uint32_t>::max();
+    const Values& values;
     PodArray<char> bytes;
     std::vector<Where> where; // together: a tie run reads both of an entry in one cache miss
+
+    const char* key(uint32_t index, Where w) const
+    {
+        return w.offset == kOwnKey ? values(index).data() : bytes.data() + w.offset;
+    }
 };
 
-void loadChunk(TextEntry& e, const TextKeys& keys, size_t chunkStart)
+template <typename Values> void loadChunk(TextEntry& e, const TextKeys<Values>& keys, size_t chunkStart)
 {
-    const TextKeys::Where w = keys.where[e.index];
+    const typename TextKeys<Values>::Where w = keys.where[e.index];
     const uint32_t length = w.length;
-    const char* key = keys.bytes.data() + w.offset;
+    const char* key = keys.key(e.index, w);
     const size_t rest = length > chunkStart ? length - chunkStart : 0;
     e.high = rest > 0 ? bigEndian8(key + chunkStart, rest) : 0;
     e.low = rest > 8 ? bigEndian8(key + chunkStart + 8, rest - 8) : 0;
@@ -338,7 +357,8 @@ void loadChunk(TextEntry& e, const TextKeys& keys, size_t chunkStart)
 // Sorts entries that agree on every key byte before chunkStart by the 16 bytes from there on.
 // Keys that end within the chunk are ordered by length (a prefix comes first); keys that agree on
 // the whole chunk and go on are sorted again by the next chunk. Ties keep input order.
-void sortTextRun(TextEntry* first, TextEntry* last, const TextKeys& keys, size_t chunkStart, bool descending)
+template <typename Values>
+void sortTextRun(TextEntry* first, TextEntry* last, const TextKeys<Values>& keys, size_t chunkStart, bool descending)
 {
     auto less = [descending](const TextEntry& a, const TextEntry& b) {
         if (a.high != b.high)
@@ -365,8 +385,10 @@ void sortTextRun(TextEntry* first, TextEntry* last, const TextKeys& keys, size_t
 #if defined(__GNUC__) || defined(__clang__)
                 if (end - e > kWhereAhead)
                     __builtin_prefetch(&keys.where[e[kWhereAhead].index]);
-                if (end - e > kBytesAhead)
-                    __builtin_prefetch(keys.bytes.data() + keys.where[e[kBytesAhead].index].offset + chunkStart + 16);
+                if (end - e > kBytesAhead) {
+                    const uint32_t ahead = e[kBytesAhead].index;
+                    __builtin_prefetch(keys.key(ahead, keys.where[ahead]) + chunkStart + 16);
+                }
 #endif
                 loadChunk(*e, keys, chunkStart + 16);
             }
@@ -529,12 +551,24 @@ std::optional<bool> parseBoolean(std::string_view text)
     return std::nullopt;
 }
 
-ColumnType detectType(const std::vector<std::string_view>& values)
+void appendTextKey(std::string& out, std::string_view utf8)
+{
+    const size_t at = out.size();
+    out.resize(at + textKeyCapacity(utf8.size()));
+    const size_t length =
+        writeTextKey(out.data() + at, reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size());
+    out.resize(at + length);
+}
+
+namespace {
+
+template <typename Values> ColumnType detectTypeOf(const Values& values, size_t n)
 {
     enum : unsigned { Number = 1, Date = 2, Boolean = 4 };
     unsigned candidates = Number | Date | Boolean;
     bool any = false;
-    for (const std::string_view v : values) {
+    for (size_t i = 0; i < n; ++i) {
+        const std::string_view v = values(i);
         if (v.empty())
             continue;
         any = true;
@@ -556,27 +590,17 @@ ColumnType detectType(const std::vector<std::string_view>& values)
     return ColumnType::Boolean;
 }
 
-void appendTextKey(std::string& out, std::string_view utf8)
+template <typename Values>
+std::vector<uint32_t> sortedOrderOf(const Values& values, size_t n, ColumnType type, bool descending)
 {
-    const size_t at = out.size();
-    out.resize(at + textKeyCapacity(utf8.size()));
-    const size_t length =
-        writeTextKey(out.data() + at, reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size());
-    out.resize(at + length);
-}
-
-std::vector<uint32_t> sortedOrder(const std::vector<std::string_view>& values, ColumnType type, bool descending)
-{
-    const size_t n = values.size();
-    std::vector<uint32_t> order(n);
     if (n == 0)
-        return order;
+        return {};
 
     if (type != ColumnType::Text) {
         // Every non-text key becomes an unsigned integer with the same order; empty cells lowest.
         std::vector<KeyIndex> items(n);
         for (size_t i = 0; i < n; ++i) {
-            const std::string_view v = values[i];
+            const std::string_view v = values(i);
             uint64_t key = 0;
             if (!v.empty()) {
                 switch (type) {
@@ -597,16 +621,13 @@ std::vector<uint32_t> sortedOrder(const std::vector<std::string_view>& values, C
             items[i] = {descending ? ~key : key, uint32_t(i)};
         }
         radixSort(items);
+        std::vector<uint32_t> order(n);
         for (size_t i = 0; i < n; ++i)
             order[i] = items[i].index;
         return order;
     }
 
-    TextKeys keys;
-    size_t total = 0;
-    for (const std::string_view v : values)
-        total += v.size();
-    keys.bytes.reserve(total + total / 8 + 64);
+    TextKeys<Values> keys{values, {}, {}};
     keys.where.resize(n);
     // Entries are bucketed by their first two key bytes as they are made (a stable counting
     // sort), so the comparison sort works on many small runs instead of one large one.
@@ -616,10 +637,15 @@ std::vector<uint32_t> sortedOrder(const std::vector<std::string_view>& values, C
     };
     std::vector<uint32_t> bucketStart(65537, 0);
     for (size_t i = 0; i < n; ++i) {
-        const std::string_view v = values[i];
+        const std::string_view v = values(i);
+        if (isOwnKey(v.data(), v.size())) {
+            keys.where[i] = {keys.kOwnKey, uint32_t(v.size())};
+            ++bucketStart[bucketOf(bigEndian8(v.data(), v.size())) + 1];
+            continue;
+        }
         const size_t offset = keys.bytes.size();
-        // grow() enlarges the buffer geometrically, so keys longer than the estimate above cost no
-        // reallocation per cell.
+        // grow() enlarges the buffer geometrically, so a column of long keys costs no
+        // reallocation per cell; only the keys that differ from their values are held.
         char* at = keys.bytes.grow(textKeyCapacity(v.size()));
         const size_t length = writeTextKey(at, reinterpret_cast<const unsigned char*>(v.data()), v.size());
         keys.bytes.resize(offset + length);
@@ -641,9 +667,53 @@ std::vector<uint32_t> sortedOrder(const std::vector<std::string_view>& values, C
     for (size_t b = 0; b + 1 < bucketStart.size(); ++b)
         if (bucketStart[b + 1] - bucketStart[b] > 1)
             sortTextRun(bucketed.data() + bucketStart[b], bucketed.data() + bucketStart[b + 1], keys, 0, descending);
+    // The keys go before the order is made, so the two are never held together.
+    keys.bytes = PodArray<char>();
+    std::vector<typename TextKeys<Values>::Where>().swap(keys.where);
+    std::vector<uint32_t> order(n);
     for (size_t i = 0; i < n; ++i)
         order[i] = bucketed[i].index;
     return order;
+}
+
+} // namespace
+
+namespace {
+
+struct VectorValues {
+    const std::vector<std::string_view>& values;
+    std::string_view operator()(size_t i) const { return values[i]; }
+};
+
+// A store's column over the given data rows, or over every data row when rows is null.
+struct StoreValues {
+    const CellStore& store;
+    int column;
+    const uint32_t* rows;
+    std::string_view operator()(size_t i) const { return store.dataCell(int(rows ? rows[i] : i), column); }
+};
+
+} // namespace
+
+ColumnType detectType(const std::vector<std::string_view>& values)
+{
+    return detectTypeOf(VectorValues{values}, values.size());
+}
+
+ColumnType detectType(const CellStore& store, int column, const uint32_t* rows, size_t count)
+{
+    return detectTypeOf(StoreValues{store, column, rows}, count);
+}
+
+std::vector<uint32_t> sortedOrder(const std::vector<std::string_view>& values, ColumnType type, bool descending)
+{
+    return sortedOrderOf(VectorValues{values}, values.size(), type, descending);
+}
+
+std::vector<uint32_t> sortedOrder(const CellStore& store, int column, const uint32_t* rows, size_t count,
+                                  ColumnType type, bool descending)
+{
+    return sortedOrderOf(StoreValues{store, column, rows}, count, type, descending);
 }
 
 } // namespace column_sort

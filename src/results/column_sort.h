@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+class CellStore;
 
 // Sorting of one column's values: the column's type is detected from its values, and each type
 // has its own key. Empty cells come first in ascending order.
@@ -27,6 +30,8 @@ std::optional<bool> parseBoolean(std::string_view text);
 
 // The type every non-empty value fits; Text when there is no non-empty value.
 ColumnType detectType(const std::vector<std::string_view>& values);
+// The same over a store's column: the data rows listed in rows, or the first count when rows is null.
+ColumnType detectType(const CellStore& store, int column, const uint32_t* rows, size_t count);
 
 // Appends the text sort key of a UTF-8 value: letters folded to lower case and accents removed
 // (so "Émile" sorts among the E's), then, when that removed anything that is not ASCII, a zero
@@ -37,5 +42,8 @@ void appendTextKey(std::string& out, std::string_view utf8);
 // The order of the values for the given type: a permutation of 0..values.size()-1. Equal keys
 // keep their input order, in both directions.
 std::vector<uint32_t> sortedOrder(const std::vector<std::string_view>& values, ColumnType type, bool descending);
+// The same over a store's column (rows as for detectType), without a list of its values.
+std::vector<uint32_t> sortedOrder(const CellStore& store, int column, const uint32_t* rows, size_t count,
+                                  ColumnType type, bool descending);
 
 } // namespace column_sort

@@ -4,14 +4,36 @@
 
 #include <numeric>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace {
+
+// A million-row result makes and frees arrays of many megabytes (sort keys, row lists, the lists of
+// an action). glibc by default raises its threshold for giving a block a mapping of its own each
+// time such a block is freed, after which the next large arrays come from the heap, whose freed
+// middle is not returned: the process kept 40 MB more after each sort. A fixed threshold keeps
+// every large block in a mapping of its own, given back when freed.
+void keepLargeBlocksApart()
+{
+#if defined(__GLIBC__)
+    static const bool once = [] { return mallopt(M_MMAP_THRESHOLD, 1 << 20) == 1; }();
+    (void)once;
+#endif
+}
+
+} // namespace
+
 ResultsModel::ResultsModel(QObject* parent) : QAbstractTableModel(parent)
 {
+    keepLargeBlocksApart();
     clear();
 }
 
 int ResultsModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_visible.size());
+    return parent.isValid() ? 0 : int(visible().size());
 }
 
 int ResultsModel::columnCount(const QModelIndex& parent) const
@@ -23,7 +45,7 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
-    return cellText(int(m_visible[size_t(index.row())]), index.column());
+    return cellText(int(visible()[size_t(index.row())]), index.column());
 }
 
 QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -58,8 +80,8 @@ void ResultsModel::setStore(CellStore store)
     m_store = std::move(store);
     m_order.resize(size_t(m_store.dataRowCount()));
     std::iota(m_order.begin(), m_order.end(), 0u);
-    m_visible = m_order;
     m_filters.clear();
+    refilter();
     m_sortColumn = -1;
     m_sortOrder = Qt::AscendingOrder;
     m_displayOfValid = false;
@@ -70,7 +92,8 @@ void ResultsModel::setStore(CellStore store)
 
 int ResultsModel::sourceRow(int displayRow) const
 {
-    return displayRow >= 0 && size_t(displayRow) < m_visible.size() ? int(m_visible[size_t(displayRow)]) : -1;
+    const std::vector<uint32_t>& rows = visible();
+    return displayRow >= 0 && size_t(displayRow) < rows.size() ? int(rows[size_t(displayRow)]) : -1;
 }
 
 int ResultsModel::displayRow(int sourceRow) const
@@ -79,8 +102,9 @@ int ResultsModel::displayRow(int sourceRow) const
         return -1;
     if (!m_displayOfValid) {
         m_displayOf.assign(size_t(dataRowCount()), -1);
-        for (size_t i = 0; i < m_visible.size(); ++i)
-            m_displayOf[m_visible[i]] = int32_t(i);
+        const std::vector<uint32_t>& rows = visible();
+        for (size_t i = 0; i < rows.size(); ++i)
+            m_displayOf[rows[i]] = int32_t(i);
         m_displayOfValid = true;
     }
     return m_displayOf[size_t(sourceRow)];
@@ -131,12 +155,10 @@ void ResultsModel::sort(int column, Qt::SortOrder order)
         if (column < 0) {
             std::iota(m_order.begin(), m_order.end(), 0u);
         } else {
+            // Read from the store directly: a list of every cell would cost 16 bytes a row.
             const size_t n = size_t(dataRowCount());
-            std::vector<std::string_view> values(n);
-            for (size_t row = 0; row < n; ++row)
-                values[row] = m_store.dataCell(int(row), column);
-            const auto type = column_sort::detectType(values);
-            m_order = column_sort::sortedOrder(values, type, order == Qt::DescendingOrder);
+            const auto type = column_sort::detectType(m_store, column, nullptr, n);
+            m_order = column_sort::sortedOrder(m_store, column, nullptr, n, type, order == Qt::DescendingOrder);
         }
         refilter();
     });
@@ -144,7 +166,12 @@ void ResultsModel::sort(int column, Qt::SortOrder order)
 
 void ResultsModel::refilter()
 {
-    m_visible = column_filter::apply(m_store, m_order, m_filters);
+    // Without filters every row is visible in sort order: visible() is then m_order itself, not a
+    // copy of it (4 MB at a million rows).
+    if (m_filters.empty())
+        std::vector<uint32_t>().swap(m_visible);
+    else
+        m_visible = column_filter::apply(m_store, m_order, m_filters);
 }
 
 std::vector<uint32_t> ResultsModel::filterValues(int column) const

@@ -34,7 +34,7 @@ public:
     const CellStore& store() const { return m_store; }
 
     int dataRowCount() const { return m_store.dataRowCount(); }
-    int hiddenRowCount() const { return dataRowCount() - int(m_visible.size()); }
+    int hiddenRowCount() const { return dataRowCount() - int(visible().size()); }
     // Display row (model row) to data row of the file, and back; -1 when hidden or out of range.
     int sourceRow(int displayRow) const;
     int displayRow(int sourceRow) const;
@@ -78,10 +78,11 @@ signals:
 private:
     void rearrange(const std::function<void()>& change);
     void refilter();
+    const std::vector<uint32_t>& visible() const { return m_filters.empty() ? m_order : m_visible; }
 
     CellStore m_store;
     std::vector<uint32_t> m_order;   // every data row, in sort order
-    std::vector<uint32_t> m_visible; // the rows of m_order that pass the filters
+    std::vector<uint32_t> m_visible; // the rows of m_order that pass the filters, while there are filters
     mutable std::vector<int32_t> m_displayOf;
     mutable bool m_displayOfValid = false;
     std::vector<column_filter::Condition> m_filters;

@@ -3,13 +3,38 @@
 #include "quoting.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace quoting {
 
+namespace {
+bool plainByte(char c)
+{
+    return static_cast<unsigned char>(c) < 0x80 && c != '`' && c != '$' && c != '"' && c != '\'';
+}
+
+// Whether any byte of x equals b (x without high bits set, so the test is exact).
+uint64_t hasByte(uint64_t x, unsigned char b)
+{
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    const uint64_t y = x ^ (ones * b);
+    return (y - ones) & ~y & highs;
+}
+} // namespace
+
 bool plainAscii(std::string_view bytes)
 {
-    for (const char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80 || c == '`' || c == '$' || c == '"' || c == '\'')
+    // Eight bytes at a time: a GUID is then five steps instead of thirty-six.
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t x;
+        std::memcpy(&x, bytes.data() + i, 8);
+        if ((x & 0x8080808080808080ull) || (hasByte(x, '`') | hasByte(x, '$') | hasByte(x, '"') | hasByte(x, '\'')))
+            return false;
+    }
+    for (; i < bytes.size(); ++i)
+        if (!plainByte(bytes[i]))
             return false;
     return true;
 }
@@ -36,8 +61,33 @@ QStringList walkLists(const SelectedRows& rows, const QList<int>& columns, Quote
         for (qsizetype c = 0; c < n; ++c)
             lists[c].append(heads[c]);
 
+    if (rows.bytesBlock) {
+        // Block by block, list by list: a block's bytes are read while they are still in the cache.
+        constexpr int kBlock = 64;
+        std::string_view block[kBlock];
+        for (int first = 0; first < rows.count; first += kBlock) {
+            const int count = std::min(kBlock, rows.count - first);
+            for (qsizetype c = 0; c < n; ++c) {
+                rows.bytesBlock(first, count, columns[c], block);
+                QString& list = lists[c];
+                for (int i = 0; i < count; ++i) {
+                    const int row = first + i;
+                    if (row > 0) {
+                        list.append(q);
+                        list.append(u',');
+                    }
+                    list.append(q);
+                    const std::string_view b = block[i];
+                    if (plainAscii(b))
+                        list.append(QLatin1StringView(b.data(), qsizetype(b.size())));
+                    else
+                        append(list, rows.cell(row, columns[c]));
+                }
+            }
+        }
+    }
     constexpr int spanAhead = 16, bytesAhead = 8;
-    for (int row = 0; row < rows.count; ++row) {
+    for (int row = rows.bytesBlock ? rows.count : 0; row < rows.count; ++row) {
         if (rows.prefetch) {
             for (qsizetype c = 0; c < n; ++c) {
                 if (row + spanAhead < rows.count)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <string_view>
 
@@ -27,6 +28,10 @@ struct SelectedRows {
     // Optional: a hint that a cell will be read soon, first where it is (bytes false), later its
     // bytes. After a sort the rows lie anywhere in memory; asking ahead overlaps the cache misses.
     std::function<void(int row, int column, bool bytes)> prefetch = nullptr;
+    // Optional: the bytes of `count` rows from `first` in one call, into out[0..count). A list over a
+    // million rows then pays one call per block of rows instead of several per cell, and the source
+    // can ask for the whole block's memory before reading it.
+    std::function<void(int first, int count, int column, std::string_view* out)> bytesBlock = nullptr;
 };
 
 // The given source rows of a results model, in that order. Model is the grid's model (cellText,
@@ -41,7 +46,25 @@ template <typename Model> SelectedRows rowsOfModel(const Model& model, const QLi
             [m, sourceRows](int row, int column) {
                 return column < m->columnCount() ? m->cellBytes(sourceRows[row], column) : std::string_view();
             },
-            [m, sourceRows](int row, int column, bool bytes) { m->prefetchCell(sourceRows[row], column, bytes); }};
+            [m, sourceRows](int row, int column, bool bytes) { m->prefetchCell(sourceRows[row], column, bytes); },
+            [m, sourceRows](int first, int count, int column, std::string_view* out) {
+                if (column >= m->columnCount()) {
+                    std::fill_n(out, count, std::string_view());
+                    return;
+                }
+                // Where a cell is, asked for 16 rows ahead, and its bytes 8 rows ahead: after a sort
+                // the rows lie anywhere in memory, and the misses then overlap.
+                const int* rows = sourceRows.constData();
+                const int total = int(sourceRows.size());
+                for (int i = 0; i < count; ++i) {
+                    const int row = first + i;
+                    if (row + 16 < total)
+                        m->prefetchCell(rows[row + 16], column, false);
+                    if (row + 8 < total)
+                        m->prefetchCell(rows[row + 8], column, true);
+                    out[i] = m->cellBytes(rows[row], column);
+                }
+            }};
 }
 
 // ASCII without any character either quote kind escapes: such bytes are the value's text as is.

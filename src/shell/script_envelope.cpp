@@ -48,19 +48,48 @@ QStringList sessionEnding()
     return {QStringLiteral("} finally { Remove-PSSession $session }")};
 }
 
+namespace {
+
+// Hands the script file's bytes to `put` piece by piece. A line of a million-row list is encoded a
+// quarter of a million characters at a time, so neither the whole file nor a whole line needs a second copy in memory.
+// A piece never ends on the first half of a surrogate pair: each piece then encodes exactly as it does inside its line.
+template <typename Put> void encodeScript(const QStringList& lines, Put&& put)
+{
+    constexpr qsizetype kPiece = qsizetype(1) << 18;
+    put(platform::scriptTextStart());
+    for (const QString& line : lines) {
+        qsizetype from = 0;
+        while (line.size() - from > kPiece) {
+            qsizetype end = from + kPiece;
+            while (end > from && line.at(end - 1).isHighSurrogate())
+                --end;
+            if (end == from)
+                break;
+            put(platform::encodeScriptText(line.sliced(from, end - from)));
+            from = end;
+        }
+        put(platform::encodeScriptText(from == 0 ? line : line.sliced(from)));
+        put(QByteArrayLiteral("\r\n"));
+    }
+}
+
+QStringList scriptLines(const QString& server, const QStringList& bodyLines)
+{
+    return sessionPreamble(server) + sessionOpening() + bodyLines + sessionEnding();
+}
+
+} // namespace
+
 QByteArray scriptFileBytes(const QString& server, const QStringList& bodyLines)
 {
-    const QStringList lines = sessionPreamble(server) + sessionOpening() + bodyLines + sessionEnding();
+    const QStringList lines = scriptLines(server, bodyLines);
     qsizetype size = 0;
     for (const QString& line : lines)
         size += line.size() + 2;
     // Sized once for the usual, mostly ASCII script: a million-row list is then not copied as it grows.
-    QByteArray out = platform::scriptTextStart();
-    out.reserve(out.size() + size);
-    for (const QString& line : lines) {
-        out += platform::encodeScriptText(line);
-        out += "\r\n";
-    }
+    QByteArray out;
+    out.reserve(size + 3);
+    encodeScript(lines, [&out](const QByteArray& piece) { out += piece; });
     return out;
 }
 
@@ -97,11 +126,27 @@ QString RunFolder::filePath(const QString& fileName) const
 
 void RunFolder::writeScript(const QString& fileName, const QString& server, const QStringList& bodyLines) const
 {
-    const QByteArray bytes = scriptFileBytes(server, bodyLines);
+    const QStringList lines = scriptLines(server, bodyLines);
     QFile file(filePath(fileName));
     // The folder is new and private, so nothing can be planted under this name; a file of an
-    // earlier run of the same kind is replaced.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
+    // earlier run of the same kind is replaced. The bytes are the same as scriptFileBytes gives, written
+    // as they are encoded: short lines gathered, a long line's pieces written as they come.
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (ok) {
+        constexpr qsizetype kGather = qsizetype(1) << 18;
+        QByteArray gathered;
+        const auto write = [&](const QByteArray& bytes) { ok = ok && file.write(bytes) == bytes.size(); };
+        encodeScript(lines, [&](const QByteArray& piece) {
+            gathered += piece;
+            if (gathered.size() >= kGather) {
+                write(gathered);
+                gathered.resize(0); // keeps its room for the next pieces
+            }
+        });
+        write(gathered);
+        ok = ok && file.flush();
+    }
+    if (!ok)
         throw ScriptError(QStringLiteral("Cannot write \"%1\": %2")
                               .arg(QDir::toNativeSeparators(file.fileName()), file.errorString())
                               .toStdString());

@@ -1,3 +1,4 @@
+#include "cell_store.h"
 #include "column_sort.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +172,51 @@ TEST(ColumnSort, TextOrderEqualsPlainKeyComparison)
                 return descending ? keys[b] < keys[a] : keys[a] < keys[b];
             });
             ASSERT_EQ(sortedOrder(views, ColumnType::Text, descending), expected) << "round " << round;
+        }
+    }
+}
+
+// Sorting a store's column reads the cells where they lie; values that are their own key (ASCII
+// without capitals, as GUIDs are) are not copied. Long such values that agree past 16 bytes, mixed
+// with values whose key differs from them, must sort as the list of values does, over every row and
+// over listed rows, in both directions.
+TEST(ColumnSort, StoreColumnSortsAsItsListOfValues)
+{
+    std::mt19937 random(7);
+    const std::vector<std::string> pieces{
+        "3f2a9c1e-0b7d-4e55-9a1c-", "3f2a9c1e-0b7d-4e55-9a1d-", "x", "X", "é", "0", "\xFF", "Room ", "room ", ""};
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::string> values;
+        CellStore::Builder builder;
+        builder.beginField(0);
+        builder.endField(0);
+        builder.endRecord(1);
+        for (int i = 0; i < 400; ++i) {
+            std::string v;
+            const int parts = int(random() % 5);
+            for (int p = 0; p < parts; ++p)
+                v += pieces[random() % pieces.size()];
+            values.push_back(v);
+            builder.beginField(0);
+            builder.append(0, v.data(), v.size());
+            builder.endField(0);
+            builder.endRecord(1);
+        }
+        const CellStore store = builder.finish();
+        std::vector<uint32_t> listed;
+        for (uint32_t row = 0; row < values.size(); row += 1 + random() % 3)
+            listed.push_back(row);
+        std::vector<std::string_view> all(values.begin(), values.end()), some;
+        for (const uint32_t row : listed)
+            some.push_back(values[row]);
+        EXPECT_EQ(detectType(store, 0, nullptr, values.size()), detectType(all));
+        for (const bool descending : {false, true}) {
+            ASSERT_EQ(sortedOrder(store, 0, nullptr, values.size(), ColumnType::Text, descending),
+                      sortedOrder(all, ColumnType::Text, descending))
+                << "round " << round;
+            ASSERT_EQ(sortedOrder(store, 0, listed.data(), listed.size(), ColumnType::Text, descending),
+                      sortedOrder(some, ColumnType::Text, descending))
+                << "round " << round;
         }
     }
 }

@@ -1,3 +1,4 @@
+#include "powershell.h"
 #include "script_envelope.h"
 #include "test_env.h"
 
@@ -39,6 +40,44 @@ TEST(Envelope, ScriptFileIsPreambleAndBodyWithCrLfAndNoByteOrderMark)
                                 "$c = 3\r\n"
                                 "} finally { Remove-PSSession $session }\r\n"));
     EXPECT_THROW(envelope::scriptFileBytes(QStringLiteral("a b"), {}), envelope::ScriptError);
+}
+
+// A script is written as it is encoded, a long line in pieces. The file must hold exactly the bytes
+// of each line encoded whole, also where a piece ends next to a surrogate pair or a lone surrogate,
+// and with apostrophes, typographic quotes, line breaks and other non-ASCII text in the lines.
+TEST(Envelope, ScriptFileWrittenInPiecesHasTheBytesOfWholeLines)
+{
+    const auto longLine = [](qsizetype length, const QString& at, qsizetype where) {
+        QString line(length, u'g');
+        line.replace(where, at.size(), at);
+        return line;
+    };
+    const QString pair = QString::fromUtf8("\U0001F600");
+    const QChar highAlone(0xD83D), lowAlone(0xDE00);
+    const qsizetype piece = qsizetype(1) << 18;
+    const QStringList body = {
+        QString::fromUtf8("$mailboxes = @(\"O'Brien\",\"\u201Cq\u201D\",\"Zo\u00EB \u2019s\",\"a\r\nb\",\"x\ny\")"),
+        longLine(3 * piece + 11, pair, piece - 1), // the pair across the first piece's end
+        longLine(2 * piece + 5, pair, piece),      // the pair right after it
+        longLine(2 * piece, QString(highAlone) + QString(highAlone) + pair, piece - 2),
+        longLine(piece + 1, QString(lowAlone), piece),
+        longLine(piece + 3, QString(highAlone), piece - 1),
+        QString(piece * 2 + 1, highAlone), // no place to cut at all
+        QString::fromUtf8("$names = @('D\u00E9j\u00E0 vu','It''s','\u2018x\u2019')"),
+        QString(),
+    };
+    QByteArray expected = platform::scriptTextStart();
+    for (const QString& line : envelope::sessionPreamble(QStringLiteral("EX01")) + envelope::sessionOpening() + body +
+                                   envelope::sessionEnding())
+        expected += platform::encodeScriptText(line) + "\r\n";
+    EXPECT_EQ(envelope::scriptFileBytes(QStringLiteral("EX01"), body), expected);
+    QTemporaryDir base;
+    ScopedEnv env("TMP", base.path());
+    envelope::RunFolder folder;
+    folder.writeScript(envelope::ActionScript, QStringLiteral("EX01"), body);
+    const QByteArray written = testenv::readAll(folder.filePath(envelope::ActionScript));
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected) << "the written file differs from the lines encoded whole";
 }
 
 TEST(Envelope, RunFolderIsPrivateAndInsideTmpEvenWithBlanks)

@@ -48,6 +48,53 @@ TEST(SelectedRows, AModelsRowsInTheGivenOrderWithMissingColumnsEmpty)
     EXPECT_EQ(quoting::quotedList(rows, 1, quoting::QuoteKind::Apostrophe), QStringLiteral("'g3','g1'"));
 }
 
+// Lists over a model are read block by block from the stored bytes; over more rows than a block, in
+// a scattered order, with values to escape among plain ones, they equal the lists of the cells.
+TEST(SelectedRows, ListsReadByBlocksEqualListsOfTheCells)
+{
+    const QStringList awkward = {QStringLiteral("O'Brien"),
+                                 QString::fromUtf8("\u201Cquoted\u201D"),
+                                 QStringLiteral("$(calc)"),
+                                 QStringLiteral("a`b"),
+                                 QStringLiteral("two\r\nlines"),
+                                 QString::fromUtf8("Zo\u00EB \u2019s"),
+                                 QString(),
+                                 QString::fromUtf8("\U0001F600 emoji")};
+    QByteArray csv = "Name,Guid\r\n";
+    QList<QStringList> table;
+    for (int r = 0; r < 300; ++r) {
+        const QString name = r % 9 == 0 ? awkward[(r / 9) % awkward.size()] : QStringLiteral("Name %1").arg(r);
+        const QString guid = QStringLiteral("3f2a9c1e-0b7d-4e55-9a1c-%1").arg(r, 12, 10, QLatin1Char('0'));
+        table.append({name, guid});
+        QString quotedName = name;
+        quotedName.replace(u'"', QStringLiteral("\"\""));
+        csv += ("\"" + quotedName + "\",\"" + guid + "\"\r\n").toUtf8();
+    }
+    ResultsModel model;
+    model.setStore(csv::parse(csv));
+    ASSERT_EQ(model.dataRowCount(), 300);
+    QList<int> scattered;
+    QList<QStringList> scatteredTable;
+    for (int i = 0; i < 300; ++i) {
+        const int row = (i * 101) % 300;
+        scattered.append(row);
+        scatteredTable.append(table[row]);
+    }
+    for (const int count : {1, 64, 65, 300}) {
+        SCOPED_TRACE(count);
+        const quoting::SelectedRows fromModel = quoting::rowsOfModel(model, scattered.mid(0, count));
+        const quoting::SelectedRows fromCells = rowsOf(scatteredTable.mid(0, count));
+        for (const auto quote : {quoting::QuoteKind::Double, quoting::QuoteKind::Apostrophe}) {
+            // Column 2 is missing from the result: empty values.
+            EXPECT_EQ(quoting::quotedLists(fromModel, {1, 0, 2}, quote),
+                      quoting::quotedLists(fromCells, {1, 0, 2}, quote));
+            const QStringList heads = {QStringLiteral("$a = @("), QStringLiteral("$b = @(")};
+            EXPECT_EQ(quoting::quotedArrayLines(fromModel, {0, 1}, quote, heads),
+                      quoting::quotedArrayLines(fromCells, {0, 1}, quote, heads));
+        }
+    }
+}
+
 TEST(MailboxesToMove, NamesAndGuidsFromTheFirstGuidColumnTrimmed)
 {
     const QList<QStringList> table = {{QStringLiteral("  Alice\t"), QStringLiteral("DB01"), QStringLiteral(" g-1 ")},
