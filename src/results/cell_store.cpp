@@ -3,6 +3,26 @@
 #include <algorithm>
 #include <limits>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+void prefaultRange(void* begin, size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    static const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (uintptr_t(begin) + page - 1) & ~(page - 1);
+    const uintptr_t last = (uintptr_t(begin) + bytes) & ~(page - 1);
+    // Small ranges are not worth a call; a kernel without the advice refuses it, harmlessly.
+    if (last > first && last - first >= (uintptr_t(1) << 20))
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+    (void)begin;
+    (void)bytes;
+#endif
+}
+
 bool CellStore::setCell(int record, int column, std::string_view utf8)
 {
     Column& c = m_columns[size_t(column)];
@@ -69,6 +89,8 @@ void CellStoreBuilder::reserveFor(double factor)
     for (CellStore::Column& c : m_store.m_columns) {
         c.bytes.reserve(size_t(double(c.bytes.size()) * factor) + 4096);
         c.starts.reserve(size_t(double(c.starts.size()) * factor) + 256);
+        c.bytes.prefault();
+        c.starts.prefault();
     }
 }
 

@@ -70,6 +70,9 @@ public:
         return at;
     }
     void push_back(const T& value) { *grow(1) = value; }
+    // Asks the system to map the reserved room at once: one call instead of a page fault for every
+    // 4 KB as the room fills. Only a hint; nothing changes where it is not available.
+    void prefault() const;
     void resize(size_t size)
     {
         if (size > m_size)
@@ -98,6 +101,13 @@ private:
     size_t m_size = 0;
     size_t m_capacity = 0;
 };
+
+void prefaultRange(void* begin, size_t bytes);
+
+template <typename T> void PodArray<T>::prefault() const
+{
+    prefaultRange(m_data + m_size, (m_capacity - m_size) * sizeof(T));
+}
 
 class CellStoreBuilder;
 
@@ -160,6 +170,11 @@ public:
             ++m_size;
         }
         void reserve(size_t count);
+        void prefault() const
+        {
+            m_blocks.prefault();
+            m_starts.prefault();
+        }
         void shrinkToFit();
         size_t memoryBytes() const { return m_starts.size() * sizeof(uint32_t) + m_blocks.size() * sizeof(Block); }
 

@@ -104,11 +104,32 @@ public:
             }
             case State::Quoted: {
                 const void* q = std::memchr(d + i, '"', n - i);
-                const size_t end = q ? size_t(static_cast<const char*>(q) - d) : n;
+                size_t end = q ? size_t(static_cast<const char*>(q) - d) : n;
                 append(d + i, end - i);
-                if (q && end + 1 < n && (d[end + 1] == ',' || d[end + 1] == '\r' || d[end + 1] == '\n')) {
-                    // The usual closing quote, right before a separator: the field ends here without
-                    // going through the states after a quote.
+                // The usual closing quote, right before a separator: the field ends here without
+                // going through the states after a quote. While the next field opens with a quote
+                // too (every field of Export-Csv), it is read here as well, without a trip through
+                // the states between.
+                while (q && end + 2 < n && (d[end + 1] == ',' || d[end + 1] == '\r' || d[end + 1] == '\n') &&
+                       !m_tooLarge) {
+                    size_t next = end + 2;
+                    if (d[end + 1] == '\r' && d[next] == '\n')
+                        ++next;
+                    if (next >= n || d[next] != '"')
+                        break;
+                    delimiter(d[end + 1], end + 1);
+                    if (m_tooLarge)
+                        break;
+                    openField();
+                    i = next + 1;
+                    m_state = State::Quoted;
+                    q = std::memchr(d + i, '"', n - i);
+                    end = q ? size_t(static_cast<const char*>(q) - d) : n;
+                    append(d + i, end - i);
+                }
+                if (m_tooLarge) {
+                    i = n;
+                } else if (q && end + 1 < n && (d[end + 1] == ',' || d[end + 1] == '\r' || d[end + 1] == '\n')) {
                     i = delimiter(d[end + 1], end + 1);
                 } else if (q) {
                     m_state = State::QuoteInQuoted;
