@@ -6,7 +6,9 @@
 
 #include <QStringBuilder>
 
+#include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace actions {
 
@@ -49,7 +51,20 @@ std::optional<QString> byWord(const QString& word, const QString& first, const Q
 
 bool anyEmptyCell(const SelectedRows& rows, int column)
 {
-    // A cell is empty exactly when its stored bytes are: those are read without decoding each one.
+    // A cell is empty exactly when its stored bytes are: those are read without decoding each one,
+    // block by block where the rows offer it (their cells asked for ahead).
+    if (rows.bytesBlock) {
+        constexpr int kBlock = 64;
+        std::string_view cells[kBlock];
+        for (int first = 0; first < rows.count; first += kBlock) {
+            const int count = std::min(kBlock, rows.count - first);
+            rows.bytesBlock(first, count, column, cells);
+            for (int i = 0; i < count; ++i)
+                if (cells[i].empty())
+                    return true;
+        }
+        return false;
+    }
     for (int i = 0; i < rows.count; ++i)
         if (rows.bytes ? rows.bytes(i, column).empty() : rows.cell(i, column).isEmpty())
             return true;
@@ -346,12 +361,26 @@ ActionPlan planAction(const ActionInput& input)
         const auto connected = [&rows = input.rows](int i) {
             return rows.bytes ? rows.bytes(i, 10).empty() : rows.cell(i, 10).isEmpty();
         };
-        for (int i = 0; i < input.rows.count; ++i) {
-            if (isArchive(i) && connected(i)) {
-                plan.kind = ActionPlan::Kind::Refused;
-                plan.error = ArchiveRowsError;
-                return plan;
+        bool refused = false;
+        if (input.rows.bytesBlock) {
+            // Block by block: the rows lie anywhere in memory after a sort, and a block's cells are
+            // asked for ahead. Archive rows are few, so their disconnect reason is read one by one.
+            constexpr int kBlock = 64;
+            std::string_view archive[kBlock];
+            for (int first = 0; first < input.rows.count && !refused; first += kBlock) {
+                const int count = std::min(kBlock, input.rows.count - first);
+                input.rows.bytesBlock(first, count, 6, archive);
+                for (int i = 0; i < count && !refused; ++i)
+                    refused = archive[i] == "True" && connected(first + i);
             }
+        } else {
+            for (int i = 0; i < input.rows.count && !refused; ++i)
+                refused = isArchive(i) && connected(i);
+        }
+        if (refused) {
+            plan.kind = ActionPlan::Kind::Refused;
+            plan.error = ArchiveRowsError;
+            return plan;
         }
     }
 

@@ -1,5 +1,6 @@
 // What the main window hands the actions and the move dialog: the grid's selected rows as cells and
 // bytes, and the mailboxes to move with their GUIDs.
+#include "bulk_actions.h"
 #include "csv_reader.h"
 #include "move_scripts.h"
 #include "print_qstring.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -91,6 +93,56 @@ TEST(SelectedRows, ListsReadByBlocksEqualListsOfTheCells)
             const QStringList heads = {QStringLiteral("$a = @("), QStringLiteral("$b = @(")};
             EXPECT_EQ(quoting::quotedArrayLines(fromModel, {0, 1}, quote, heads),
                       quoting::quotedArrayLines(fromCells, {0, 1}, quote, heads));
+        }
+    }
+}
+
+// The deletion reads the archive flags of a model's rows block by block; a connected archive row
+// anywhere, the last of a block or the only one past the first block, refuses the whole selection,
+// and a connected mailbox anywhere chooses the confirmation that names the directory account.
+TEST(SelectedRows, DeletionOverAModelChecksEveryRowOfEveryBlock)
+{
+    const auto model = [](int rows, int archiveRow, const char* archiveReason, int connectedRow) {
+        QByteArray csv = "c0,c1,c2,c3,c4,c5,IsArchive,c7,c8,c9,DisconnectReason,Guid\n";
+        for (int r = 0; r < rows; ++r) {
+            const bool archive = r == archiveRow;
+            const QByteArray reason = archive ? archiveReason : r == connectedRow ? "" : "SoftDeleted";
+            csv += "n,s,db,d,1,1," + QByteArray(archive ? "True" : "False") + ",q,q,q," + reason + ",g" +
+                   QByteArray::number(r) + "\n";
+        }
+        auto m = std::make_unique<ResultsModel>();
+        m->setStore(csv::parse(csv));
+        return m;
+    };
+    const struct {
+        const char* name;
+        int rows, archiveRow;
+        const char* archiveReason;
+        int connectedRow;
+        bool refused;
+        bool namesAccount;
+    } cases[] = {
+        {"connected archive, last row of the first block", 130, 63, "", -1, true, true},
+        {"connected archive, first row of the third block", 130, 128, "", -1, true, true},
+        {"connected archive, the very last row", 130, 129, "", -1, true, true},
+        {"disconnected archive", 130, 100, "Disabled", -1, false, false},
+        {"no archive, one connected mailbox late", 130, -1, "", 120, false, true},
+        {"no archive, every mailbox disconnected", 130, -1, "", -1, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto m = model(c.rows, c.archiveRow, c.archiveReason, c.connectedRow);
+        QList<int> rows;
+        for (int r = c.rows - 1; r >= 0; --r) // the display order need not be the file's
+            rows.append(r);
+        actions::ActionInput input;
+        input.action = actions::BulkAction::D1;
+        input.rows = quoting::rowsOfModel(*m, rows);
+        const actions::ActionPlan plan = actions::planAction(input);
+        EXPECT_EQ(plan.kind, c.refused ? actions::ActionPlan::Kind::Refused : actions::ActionPlan::Kind::Run);
+        if (!c.refused) {
+            ASSERT_TRUE(plan.confirmation);
+            EXPECT_EQ(plan.confirmation->contains(QStringLiteral("AD account")), c.namesAccount);
         }
     }
 }
