@@ -124,12 +124,12 @@ public:
         uint32_t size = 0;
     };
     // Where a column's cells start: records + 1 offsets (a cell ends where the next begins). Kept in
-    // blocks of 16 records: the first one's offset and each one's 16-bit distance from it, side by
-    // side, so that reading a cell costs one cache miss as with whole offsets, at 2.25 bytes a cell
-    // instead of 4. A column whose 16 cells in a row hold 64 KB or more switches to whole 32-bit offsets.
+    // blocks of 64 records: the first one's offset and each one's 16-bit distance from it, side by
+    // side (a prefetch asks for both), at 2.06 bytes a cell instead of 4. A column whose 64 cells in a
+    // row hold 64 KB or more switches to whole 32-bit offsets.
     class Offsets {
     public:
-        static constexpr unsigned kBlockBits = 4;
+        static constexpr unsigned kBlockBits = 6;
         static constexpr size_t kBlock = size_t(1) << kBlockBits;
         size_t size() const { return m_wide ? m_starts.size() : m_size; }
         VELMARO_INLINE uint32_t operator[](size_t i) const

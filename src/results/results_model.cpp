@@ -2,6 +2,7 @@
 
 #include "column_sort.h"
 
+#include <algorithm>
 #include <numeric>
 
 #if defined(__GLIBC__)
@@ -84,9 +85,7 @@ void ResultsModel::setStore(CellStore store)
     refilter();
     m_sortColumn = -1;
     m_sortOrder = Qt::AscendingOrder;
-    m_displayOfValid = false;
-    m_displayOf.clear();
-    m_displayOf.shrink_to_fit();
+    forgetDisplayRows();
     endResetModel();
 }
 
@@ -96,11 +95,26 @@ int ResultsModel::sourceRow(int displayRow) const
     return displayRow >= 0 && size_t(displayRow) < rows.size() ? int(rows[size_t(displayRow)]) : -1;
 }
 
+void ResultsModel::forgetDisplayRows()
+{
+    m_displayOfValid = false;
+    m_scansSinceChange = 0;
+    std::vector<int32_t>().swap(m_displayOf);
+}
+
 int ResultsModel::displayRow(int sourceRow) const
 {
     if (sourceRow < 0 || sourceRow >= dataRowCount())
         return -1;
     if (!m_displayOfValid) {
+        // The few look-ups after a sort or filter (the current cell, the ends of the range) scan the
+        // visible rows; only more of them build the table, 4 bytes a row.
+        if (m_scansSinceChange < kScansBeforeTable) {
+            ++m_scansSinceChange;
+            const std::vector<uint32_t>& rows = visible();
+            const auto at = std::find(rows.begin(), rows.end(), uint32_t(sourceRow));
+            return at == rows.end() ? -1 : int(at - rows.begin());
+        }
         m_displayOf.assign(size_t(dataRowCount()), -1);
         const std::vector<uint32_t>& rows = visible();
         for (size_t i = 0; i < rows.size(); ++i)
@@ -140,7 +154,7 @@ void ResultsModel::rearrange(const std::function<void()>& change)
     emit aboutToRearrange();
     beginResetModel();
     change();
-    m_displayOfValid = false;
+    forgetDisplayRows();
     endResetModel();
     emit rearranged();
 }

@@ -83,8 +83,11 @@ private:
     CellStore m_store;
     std::vector<uint32_t> m_order;   // every data row, in sort order
     std::vector<uint32_t> m_visible; // the rows of m_order that pass the filters, while there are filters
+    void forgetDisplayRows();
+    static constexpr int kScansBeforeTable = 8;
     mutable std::vector<int32_t> m_displayOf;
     mutable bool m_displayOfValid = false;
+    mutable int m_scansSinceChange = 0;
     std::vector<column_filter::Condition> m_filters;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

@@ -27,7 +27,7 @@ TEST(CellStore, LongCellsSwitchAColumnToWholeOffsetsWithEveryCellKept)
     const struct {
         const char* name;
         int rows;
-        size_t longEvery; // every n-th row of the first column is 20,000 bytes (0: none)
+        size_t longEvery; // every n-th row of the first column is 70,000 bytes (0: none)
     } cases[] = {
         {"short cells only", 100, 0},
         {"long cells from the first block on", 50, 1},
@@ -40,7 +40,7 @@ TEST(CellStore, LongCellsSwitchAColumnToWholeOffsetsWithEveryCellKept)
         QByteArray csv = "long,short\n";
         for (int r = 0; r < c.rows; ++r) {
             const bool isLong = c.longEvery != 0 && size_t(r) % c.longEvery == c.longEvery - 1;
-            first.push_back(isLong ? std::string(20000, char('a' + r % 26)) : std::to_string(r));
+            first.push_back(isLong ? std::string(70000, char('a' + r % 26)) : std::to_string(r));
             second.push_back(r % 5 == 0 ? std::string() : "s" + std::to_string(r * 7));
             csv += QByteArray::fromStdString(first.back() + "," + second.back() + "\n");
         }
