@@ -230,6 +230,24 @@ public:
     // The byte length of a cell without reading its bytes.
     uint32_t cellSize(int record, int column) const { return span(record, column).size; }
 
+    // Visits the data rows [first, last) of a column in file order, f(row, bytes), reading each
+    // offset once: the scans of the filters read a whole column this way.
+    template <typename F> void forEachDataCell(int column, int first, int last, F&& f) const
+    {
+        const Column& c = m_columns[size_t(column)];
+        if (c.edited || first >= last) {
+            for (int row = first; row < last; ++row)
+                f(row, dataCell(row, column));
+            return;
+        }
+        uint32_t start = c.starts[size_t(first) + 1];
+        for (int row = first; row < last; ++row) {
+            const uint32_t end = c.starts[size_t(row) + 2];
+            f(row, std::string_view(c.bytes.data() + start, end - start));
+            start = end;
+        }
+    }
+
     // Hints for loops that visit rows out of order (after a sort).
     VELMARO_INLINE void prefetchSpan(int record, int column) const
     {

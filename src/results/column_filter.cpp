@@ -18,9 +18,9 @@ public:
     explicit DistinctSet(const CellStore& store, int column) : m_store(store), m_column(column) { m_slots.resize(64); }
 
     // True when the row's value was not seen before.
-    bool insert(uint32_t row)
+    bool insert(uint32_t row) { return insert(row, m_store.dataCell(int(row), m_column)); }
+    bool insert(uint32_t row, std::string_view value)
     {
-        const std::string_view value = m_store.dataCell(int(row), m_column);
         const auto hash = uint32_t(qHashBits(value.data(), value.size(), 0x9e3779b9u));
         size_t mask = m_slots.size() - 1;
         size_t i = hash & mask;
@@ -99,10 +99,10 @@ std::vector<uint32_t> distinctValues(const CellStore& store, int column)
         return representatives;
     {
         DistinctSet seen(store, column);
-        const auto n = uint32_t(store.dataRowCount());
-        for (uint32_t row = 0; row < n; ++row)
-            if (seen.insert(row))
-                representatives.push_back(row);
+        store.forEachDataCell(column, 0, store.dataRowCount(), [&](int row, std::string_view value) {
+            if (seen.insert(uint32_t(row), value))
+                representatives.push_back(uint32_t(row));
+        });
     }
     return sortedRepresentatives(store, column, std::move(representatives));
 }
@@ -127,17 +127,11 @@ std::vector<uint32_t> apply(const CellStore& store, const std::vector<uint32_t>&
     const size_t n = size_t(store.dataRowCount());
     std::vector<uint8_t> keep(n, 1);
     for (const Condition& c : conditions) {
-        const auto size = uint32_t(c.value.size());
-        for (size_t row = 0; row < n; ++row) {
-            if (!keep[row])
-                continue;
-            if (store.cellSize(int(row) + 1, c.column) != size) {
-                keep[row] = 0;
-                continue;
-            }
-            const std::string_view cell = store.dataCell(int(row), c.column);
-            keep[row] = std::memcmp(cell.data(), c.value.constData(), size) == 0;
-        }
+        const auto size = size_t(c.value.size());
+        store.forEachDataCell(c.column, 0, int(n), [&](int row, std::string_view cell) {
+            if (keep[size_t(row)])
+                keep[size_t(row)] = cell.size() == size && std::memcmp(cell.data(), c.value.constData(), size) == 0;
+        });
     }
     std::vector<uint32_t> visible;
     for (const uint32_t row : order)
