@@ -1,8 +1,13 @@
 #include "services.h"
 
+#include "audit_file.h"
+
 #include "paths.h"
 #include "remembered.h"
 #include "user.h"
+
+#include <QDir>
+#include <QStandardPaths>
 
 Services platformServices(Dialogs& dialogs, runs::RunService& runs)
 {
@@ -16,5 +21,8 @@ Services platformServices(Dialogs& dialogs, runs::RunService& runs)
                     &platform::userServerList,
                     ouFolders.folder,
                     ouFolders.portableFolder,
-                    platform::userDnsDomainName()};
+                    platform::userDnsDomainName(),
+                    // The same folder on both systems: AppData\Roaming\Corbinth\Velmaro on Windows,
+                    // ~/.local/share/Corbinth/Velmaro (XDG_DATA_HOME) on Unix.
+                    QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(audit::FileName)};
 }

@@ -36,6 +36,11 @@ public:
         report("input", prompt);
         return std::nullopt;
     }
+    std::optional<QString> saveFileName(const QString&, const QString& proposedPath, const QString&) override
+    {
+        report("save", proposedPath);
+        return std::nullopt;
+    }
     bool watching = false;
     int shown = 0;
 
