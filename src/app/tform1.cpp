@@ -416,9 +416,8 @@ void TForm1::S3Click()
     // the header, which says what was looked at and that nothing matched.
     if (isBusy() || model.dataRowCount() == 0)
         return;
-    const QString proposed =
-        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-            .filePath(csv::proposedFileName(ComboBox2->currentText(), QDate::currentDate()));
+    const QString proposed = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                                 .filePath(csv::proposedFileName(ComboBox2->currentText(), QDate::currentDate()));
     const std::optional<QString> path =
         dialogs().saveFileName(QStringLiteral("Save as CSV"), proposed, QStringLiteral("CSV files (*.csv)"));
     if (!path)

@@ -130,13 +130,11 @@ void TForm1::runBulkAction(BulkAction action)
 void TForm1::auditAction(BulkAction action, const quoting::SelectedRows& rows, const QString& server,
                          const runs::Outcome& outcome, audit::RunTally& tally, bool testRun)
 {
-    const std::pair<BulkAction, QAction*> items[] = {{BulkAction::M2, M2}, {BulkAction::E1, E1},
-                                                     {BulkAction::S2, S2}, {BulkAction::D1, D1},
-                                                     {BulkAction::E2, E2}, {BulkAction::D2, D2},
+    const std::pair<BulkAction, QAction*> items[] = {{BulkAction::M2, M2}, {BulkAction::E1, E1}, {BulkAction::S2, S2},
+                                                     {BulkAction::D1, D1}, {BulkAction::E2, E2}, {BulkAction::D2, D2},
                                                      {BulkAction::R1, R1}};
-    const QAction* item = std::find_if(std::begin(items), std::end(items), [action](const auto& i) {
-                              return i.first == action;
-                          })->second;
+    const QAction* item =
+        std::find_if(std::begin(items), std::end(items), [action](const auto& i) { return i.first == action; })->second;
     audit::Record record;
     record.time = QDateTime::currentDateTimeUtc();
     record.user = m_services.userPrincipalName;

@@ -85,8 +85,8 @@ QByteArray toJsonLine(const Record& record);
 std::optional<Record> fromJsonLine(QByteArrayView line);
 
 // The texts the history shows.
-QString timeText(const Record& record);   // local time, yyyy-MM-dd HH:mm:ss
-QString rowsText(const Record& record);   // "2 of 3" with a tally, else the row count
+QString timeText(const Record& record);    // local time, yyyy-MM-dd HH:mm:ss
+QString rowsText(const Record& record);    // "2 of 3" with a tally, else the row count
 QString outcomeText(const Record& record); // "Succeeded", "Ended with errors (exit 1), 1 not done", ...
 // The identities and the not-done rows on one line, for the filter and the copied text.
 QString detailsText(const Record& record);

@@ -16,10 +16,10 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QJsonArray>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QJsonArray>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -437,8 +437,7 @@ QStringList TForm2::listedNames() const
     return names;
 }
 
-void TForm2::auditMove(const moves::MoveInput& input, const QString& server, const runs::Outcome& outcome,
-                       bool testRun)
+void TForm2::auditMove(const moves::MoveInput& input, const QString& server, const runs::Outcome& outcome, bool testRun)
 {
     // The move submits requests and reads nothing back: the record holds what was asked.
     audit::Record record;

@@ -24,7 +24,7 @@ class WaitBar;
 namespace runs {
 class RunService;
 struct Outcome;
-}
+} // namespace runs
 
 // What the move dialog needs from its creator: the message boxes, the run service every PowerShell
 // run goes through, and the main window's server box (its list and its current text).

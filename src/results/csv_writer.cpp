@@ -6,33 +6,42 @@
 #include <QIODevice>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace csv {
 
 namespace {
 
+// Writes the cell as a quoted field from `out` on and returns where it ended.
+char* writeQuoted(char* out, std::string_view bytes)
+{
+    *out++ = '"';
+    for (const char c : bytes) {
+        *out++ = c;
+        if (c == '"')
+            *out++ = '"';
+    }
+    *out++ = '"';
+    return out;
+}
+
 class Out {
 public:
     explicit Out(QIODevice& device) : m_device(device) { m_buffer.reserve(Chunk + 4096); }
 
-    void put(char c)
-    {
-        m_buffer.push_back(c);
-    }
+    void put(char c) { m_buffer.push_back(c); }
     void field(std::string_view bytes)
     {
-        m_buffer.push_back('"');
-        // Most cells hold no quote; they are copied in one piece.
-        for (size_t quote = bytes.find('"'); quote != std::string_view::npos; quote = bytes.find('"')) {
-            m_buffer.append(bytes.data(), quote + 1);
-            m_buffer.push_back('"');
-            bytes.remove_prefix(quote + 1);
-        }
-        m_buffer.append(bytes.data(), bytes.size());
-        m_buffer.push_back('"');
+        // Room for the worst case (every byte a quote), then one pass that copies and doubles.
+        const size_t at = m_buffer.size();
+        m_buffer.resize(at + 2 * bytes.size() + 2);
+        m_buffer.resize(size_t(writeQuoted(m_buffer.data() + at, bytes) - m_buffer.data()));
     }
     bool endRecord()
     {
@@ -69,16 +78,55 @@ bool writeShownRows(const ResultsModel& model, QIODevice& out)
     }
     if (!o.endRecord())
         return false;
+    // After a sort the rows lie anywhere in the column arenas, and reading them in display order
+    // would miss the cache (and the TLB) twice per cell. So rows go in blocks: a block's cells are
+    // read column by column in ascending record order, which walks memory forwards, into a
+    // staging buffer, and written from there in display order. Rows already in file order are
+    // written straight from the arenas.
+    constexpr int Block = 65536;
     const int rows = model.rowCount();
-    for (int r = 0; r < rows; ++r) {
-        const int source = model.sourceRow(r);
-        for (int c = 0; c < columns; ++c) {
-            if (c > 0)
-                o.put(',');
-            o.field(store.dataCell(source, c));
+    std::vector<std::pair<uint32_t, uint32_t>> order; // record, position in the block
+    std::vector<std::pair<size_t, size_t>> spans;     // per position and column, in the stage
+    std::string stage;
+    for (int first = 0; first < rows; first += Block) {
+        const int count = std::min(Block, rows - first);
+        order.resize(size_t(count));
+        bool ascending = true;
+        for (int i = 0; i < count; ++i) {
+            order[size_t(i)] = {uint32_t(model.sourceRow(first + i) + 1), uint32_t(i)};
+            ascending = ascending && (i == 0 || order[size_t(i)].first > order[size_t(i) - 1].first);
         }
-        if (!o.endRecord())
-            return false;
+        if (ascending) {
+            for (int i = 0; i < count; ++i) {
+                for (int c = 0; c < columns; ++c) {
+                    if (c > 0)
+                        o.put(',');
+                    o.field(store.cell(int(order[size_t(i)].first), c));
+                }
+                if (!o.endRecord())
+                    return false;
+            }
+            continue;
+        }
+        std::sort(order.begin(), order.end());
+        spans.resize(size_t(count) * size_t(columns));
+        stage.clear();
+        for (int c = 0; c < columns; ++c)
+            for (const auto& [record, position] : order) {
+                const std::string_view cell = store.cell(int(record), c);
+                spans[size_t(position) * size_t(columns) + size_t(c)] = {stage.size(), cell.size()};
+                stage.append(cell.data(), cell.size());
+            }
+        for (int i = 0; i < count; ++i) {
+            for (int c = 0; c < columns; ++c) {
+                if (c > 0)
+                    o.put(',');
+                const auto& [start, size] = spans[size_t(i) * size_t(columns) + size_t(c)];
+                o.field(std::string_view(stage.data() + start, size));
+            }
+            if (!o.endRecord())
+                return false;
+        }
     }
     return o.flush();
 }

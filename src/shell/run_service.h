@@ -45,7 +45,6 @@ struct Outcome {
     int exitCode = -1;
     QByteArray scriptSha256; // hex, of the script file's bytes as written; empty when none was
 
-
     bool succeeded() const { return status == Status::Succeeded; }
 };
 

@@ -36,9 +36,9 @@ void recordRun(Dialogs& dialogs, const QString& auditFile, audit::Record record,
     record.exitCode = outcome.exitCode;
     record.error = outcome.succeeded() ? QString() : outcome.error;
     record.scriptSha256 = outcome.scriptSha256;
-    const std::optional<QString> failed =
-        auditFile.isEmpty() ? std::optional<QString>(QStringLiteral("No application data folder."))
-                            : audit::appendRecord(auditFile, record);
+    const std::optional<QString> failed = auditFile.isEmpty()
+                                              ? std::optional<QString>(QStringLiteral("No application data folder."))
+                                              : audit::appendRecord(auditFile, record);
     if (failed)
         dialogs.warning(auditFailedMessage(auditFile, *failed));
 }

@@ -111,7 +111,8 @@ TEST_F(Audit, ARowNotDoneIsRecordedWithItsReasonAndTheHistoryListsIt)
     EXPECT_EQ(r.tally->done, 0);
     EXPECT_EQ(r.tally->total, 1);
     ASSERT_EQ(r.tally->notDone.size(), 1);
-    EXPECT_TRUE(r.tally->notDone[0].row.endsWith(QStringLiteral(" ImapProxy"))) << r.tally->notDone[0].row.toStdString();
+    EXPECT_TRUE(r.tally->notDone[0].row.endsWith(QStringLiteral(" ImapProxy")))
+        << r.tally->notDone[0].row.toStdString();
     EXPECT_TRUE(r.tally->notDone[0].reason.contains(QStringLiteral("Maintenance")))
         << r.tally->notDone[0].reason.toStdString();
     EXPECT_EQ(r.rows[QStringLiteral("$component_names")].toArray(), QJsonArray{QStringLiteral("ImapProxy")});
@@ -159,7 +160,8 @@ TEST_F(Audit, AFailedRecordIsToldAfterTheRunsOwnReport)
     QStringList kinds;
     for (const auto& box : dialogs().shown())
         kinds << box.kind;
-    EXPECT_EQ(kinds, QStringList({QStringLiteral("confirm"), QStringLiteral("information"), QStringLiteral("warning")}));
+    EXPECT_EQ(kinds,
+              QStringList({QStringLiteral("confirm"), QStringLiteral("information"), QStringLiteral("warning")}));
     ASSERT_EQ(dialogs().texts(QStringLiteral("warning")).size(), 1);
     EXPECT_TRUE(dialogs().texts(QStringLiteral("warning"))[0].startsWith(
         QStringLiteral("The run was not recorded in the audit file \"%1\":\n").arg(fs.auditFile)))

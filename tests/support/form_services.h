@@ -53,8 +53,8 @@ struct FormServices {
 
     Services services()
     {
-        return Services{dialogs,          runs,       directory,    userPrincipalName,
-                        programDir,       settings(), ouListFolder, portableOuListFolder,
+        return Services{dialogs,           runs,       directory,    userPrincipalName,
+                        programDir,        settings(), ouListFolder, portableOuListFolder,
                         userDnsDomainName, auditFile};
     }
     // The platform's own directory client and signed-in user, for tests against slapd.

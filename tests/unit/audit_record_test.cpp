@@ -89,12 +89,16 @@ TEST(RunTally, FindsDoneAndTheRowsNotDoneWhereverChunksEnd)
     const Case cases[] = {
         {"Mounting...\r\nDone: 2 of 2 rows.\r\n", audit::RowTally{2, 2, {}}},
         {"Done: 0 of 1 rows.\r\nEXSRV02 ImapProxy: still Inactive, held by Maintenance\r\n",
-         audit::RowTally{0, 1, {{QStringLiteral("EXSRV02 ImapProxy"), QStringLiteral("still Inactive, held by Maintenance")}}}},
+         audit::RowTally{
+             0, 1, {{QStringLiteral("EXSRV02 ImapProxy"), QStringLiteral("still Inactive, held by Maintenance")}}}},
         // A row name with ": " of its own; the last line without its break; trailing noise.
         {"x\nDone: 1 of 3 rows.\nSales: EMEA: still there\n\nDB9: not found\nexit\n",
-         audit::RowTally{1, 3, {{QStringLiteral("Sales: EMEA"), QStringLiteral("still there")},
-                                {QStringLiteral("DB9"), QStringLiteral("not found")}}}},
-        {"Done: 1 of 2 rows.\nDB2: still mounted", audit::RowTally{1, 2, {{QStringLiteral("DB2"), QStringLiteral("still mounted")}}}},
+         audit::RowTally{1,
+                         3,
+                         {{QStringLiteral("Sales: EMEA"), QStringLiteral("still there")},
+                          {QStringLiteral("DB9"), QStringLiteral("not found")}}}},
+        {"Done: 1 of 2 rows.\nDB2: still mounted",
+         audit::RowTally{1, 2, {{QStringLiteral("DB2"), QStringLiteral("still mounted")}}}},
         // Nothing read back: the session did not open.
         {"New-PSSession : cannot connect\r\n", std::nullopt},
         {"Done: 2 of 2 rows. and more\r\n", std::nullopt},

@@ -79,6 +79,17 @@ TEST(CsvWriter, LargeResultCrossesTheBuffer)
     ASSERT_EQ(back.dataRowCount(), 60000);
     EXPECT_EQ(back.text(1, 0), QStringLiteral("0"));
     EXPECT_EQ(back.text(60000, 1), QStringLiteral("name 59999 with a longer tail"));
+
+    // Sorted: the rows go through blocks out of file order, and come out in display order.
+    model.sort(0, Qt::DescendingOrder);
+    const CellStore sorted = csv::parse(written(model));
+    ASSERT_EQ(sorted.dataRowCount(), 60000);
+    for (int r = 0; r < 60000; ++r)
+        if (sorted.text(r + 1, 0) != QString::number(59999 - r) ||
+            sorted.text(r + 1, 1) != QStringLiteral("name %1 with a longer tail").arg(59999 - r)) {
+            ADD_FAILURE() << "row " << r << ": " << sorted.text(r + 1, 0).toStdString();
+            break;
+        }
 }
 
 TEST(CsvWriter, FailedSaveLeavesNoFileAndKeepsTheOldOne)

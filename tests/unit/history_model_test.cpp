@@ -38,7 +38,8 @@ TEST(HistoryModel, FiltersByAnyTextIgnoringCase)
     audit::Record failed = record(3, QStringLiteral("Start components"), QStringLiteral("EXSRV02"));
     failed.status = QStringLiteral("ended with errors");
     failed.exitCode = 1;
-    failed.tally = audit::RowTally{0, 1, {{QStringLiteral("EXSRV02 ImapProxy"), QStringLiteral("held by Maintenance")}}};
+    failed.tally =
+        audit::RowTally{0, 1, {{QStringLiteral("EXSRV02 ImapProxy"), QStringLiteral("held by Maintenance")}}};
     model.setRecords({failed, record(2, QStringLiteral("Mount databases"), QStringLiteral("DB01"), true),
                       record(1, QStringLiteral("Dismount databases"), QStringLiteral("Zoë's DB"))});
     EXPECT_EQ(actions(model), QStringList({QStringLiteral("Start components"), QStringLiteral("Mount databases"),
@@ -53,11 +54,12 @@ TEST(HistoryModel, FiltersByAnyTextIgnoringCase)
         QStringList shown;
     } cases[] = {
         {u"MOUNT", {QStringLiteral("Mount databases"), QStringLiteral("Dismount databases")}},
-        {u"zoË", {QStringLiteral("Dismount databases")}},              // an identity, case folded
-        {u"maintenance", {QStringLiteral("Start components")}},        // a reason of a row not done
-        {u"test", {QStringLiteral("Mount databases")}},                // the real/test column
+        {u"zoË", {QStringLiteral("Dismount databases")}},       // an identity, case folded
+        {u"maintenance", {QStringLiteral("Start components")}}, // a reason of a row not done
+        {u"test", {QStringLiteral("Mount databases")}},         // the real/test column
         {u"nothing like it", {}},
-        {u"", {QStringLiteral("Start components"), QStringLiteral("Mount databases"), QStringLiteral("Dismount databases")}},
+        {u"",
+         {QStringLiteral("Start components"), QStringLiteral("Mount databases"), QStringLiteral("Dismount databases")}},
     };
     for (const auto& c : cases) {
         model.setFilterText(QString::fromUtf16(c.filter));
