@@ -118,7 +118,8 @@ void measureSaveAndAudit(ResultsModel& model, int guidColumn)
     audit::appendRecord(auditPath, everyRow);
     const double appendAllMs = elapsedMs(t);
 
-    std::printf("{\"rows\":%d,\"save_csv_ms\":%.0f,\"save_csv_file_order_ms\":%.0f,\"save_csv_file_mb\":%.1f,\"save_csv_extra_rss_mb\":%.1f,"
+    std::printf("{\"rows\":%d,\"save_csv_ms\":%.0f,\"save_csv_file_order_ms\":%.0f,\"save_csv_file_mb\":%.1f,\"save_"
+                "csv_extra_rss_mb\":%.1f,"
                 "\"audit_append_ms\":%.3f,\"audit_append_all_rows_ms\":%.0f}\n",
                 model.rowCount(), saveMs, fileOrderMs, fileMb, extraMb, appendMs, appendAllMs);
     std::fflush(stdout);

@@ -70,14 +70,10 @@ int main(int argc, char** argv)
 
     ReportedDialogs dialogs;
     runs::RunService runs;
-    const Services services{dialogs,
-                            runs,
-                            [](const QString&, const QString&) { return directory::Result{}; },
-                            QString(),
-                            QStringLiteral("/nonexistent/velmaro-program"),
-                            &platform::userServerList,
-                            args[2],
-                            QString(),
+    const Services services{dialogs, runs, [](const QString&, const QString&) { return directory::Result{}; },
+                            QString(), QStringLiteral("/nonexistent/velmaro-program"), &platform::userServerList,
+                            args[2], QString(), QString(),
+                            // No action runs here, so no audit record is written.
                             QString()};
     TForm1 form(services);
     form.show();
