@@ -17,6 +17,7 @@
 #include "peak_rss.h"
 #include "quoted_lists.h"
 #include "results_grid.h"
+#include "save_audit_bench.h"
 #include "script_envelope.h"
 
 #include <QApplication>
@@ -193,6 +194,7 @@ int measure(const QString& path)
                 peakRssBeforeActionMb, baselineRssMb, filterClearMs, filterListGuidMs, filterPopupGuidMs, repaintMs,
                 guids.size(), shownAfterFilter, actionScriptMs, actionPlanMs, menuDecisionMs, peakRssMb());
     std::fflush(stdout);
+    measureSaveAndAudit(*grid.resultsModel(), kGuid);
     return 0;
 }
 

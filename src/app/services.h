@@ -32,6 +32,8 @@ struct Services {
     // The signed-in user's NameDnsDomain form ("dns.domain\user"), or empty; it names the user's
     // domain before the principal name does.
     QString userDnsDomainName;
+    // The audit file every action and move appends a record to (the user's application data folder).
+    QString auditFile;
 };
 
 // The platform's own: the directory over LDAP, the signed-in user, the program's folder, the user's

@@ -1,10 +1,13 @@
 #include "tform1.h"
 
+#include "csv_writer.h"
 #include "dialogs.h"
+#include "history_window.h"
 #include "icons.h"
 #include "log_panel.h"
 #include "query_catalogue.h"
 #include "results_grid.h"
+#include "results_model.h"
 #include "run_service.h"
 #include "style_sheets.h"
 #include "tform2.h"
@@ -27,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QToolButton>
 #include <QUrl>
@@ -38,6 +42,7 @@ const QString WebAddressText = QStringLiteral("velmaro.example.org");
 const QString Authorship =
     QStringLiteral("Velmaro %1, an Exchange administration console").arg(QLatin1String(VelmaroVersion));
 const QString OuListNotSavedText = QStringLiteral("The OU list could not be saved to %1:\n%2");
+const QString SaveFailedText = QStringLiteral("The file could not be saved to %1:\n%2");
 
 } // namespace
 
@@ -53,7 +58,8 @@ TForm1::TForm1(const Services& services, QWidget* parent)
     // The move dialog lives, hidden, for the whole run. It reads the server box when it needs it.
     m_form2 =
         new TForm2(MoveDialogServices{m_services.dialogs, m_services.runs, [this] { return itemTexts(ComboBox1); },
-                                      [this] { return ComboBox1->currentText(); }},
+                                      [this] { return ComboBox1->currentText(); }, m_services.userPrincipalName,
+                                      m_services.auditFile},
                    this);
 }
 
@@ -227,6 +233,16 @@ void TForm1::buildLayout()
     C1->setObjectName(QStringLiteral("C1"));
     S1 = PopupMenu1->addAction(QStringLiteral("  Search in table"));
     S1->setObjectName(QStringLiteral("S1"));
+    // Taking results away and looking back, after the grid's own items.
+    PopupMenu1->addSeparator();
+    S3 = PopupMenu1->addAction(QStringLiteral("Save as CSV…"));
+    S3->setObjectName(QStringLiteral("S3"));
+    S3->setShortcut(QKeySequence::Save);
+    // Ctrl+S works in the whole window, not only while the menu is open.
+    S3->setShortcutContext(Qt::WindowShortcut);
+    addAction(S3);
+    H1 = PopupMenu1->addAction(QStringLiteral("Action history…"));
+    H1->setObjectName(QStringLiteral("H1"));
     buildActionItems();
 
     // First shown centred with a client area of 1102 x 699.
@@ -245,6 +261,8 @@ void TForm1::connectHandlers()
     connect(L1, &QAction::triggered, this, &TForm1::L1Click);
     connect(C1, &QAction::triggered, this, &TForm1::C1Click);
     connect(S1, &QAction::triggered, this, &TForm1::S1Click);
+    connect(S3, &QAction::triggered, this, &TForm1::S3Click);
+    connect(H1, &QAction::triggered, this, &TForm1::H1Click);
     connect(AdvStringGrid1, &ResultsGrid::filterDone, this, &TForm1::AdvStringGrid1FilterDone);
     connect(AdvStringGrid1, &ResultsGrid::popupRequested, this, [this](const QPoint& at) {
         if (PopupMenu1Popup())
@@ -389,6 +407,33 @@ void TForm1::C1Click()
 void TForm1::S1Click()
 {
     AdvStringGrid1->openFindDialog();
+}
+
+void TForm1::S3Click()
+{
+    const ResultsModel& model = *AdvStringGrid1->resultsModel();
+    // Without a loaded result there is nothing to save; a filter that hides every row still saves
+    // the header, which says what was looked at and that nothing matched.
+    if (isBusy() || model.dataRowCount() == 0)
+        return;
+    const QString proposed = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                                 .filePath(csv::proposedFileName(ComboBox2->currentText(), QDate::currentDate()));
+    const std::optional<QString> path =
+        dialogs().saveFileName(QStringLiteral("Save as CSV"), proposed, QStringLiteral("CSV files (*.csv)"));
+    if (!path)
+        return;
+    if (const std::optional<QString> failed = csv::saveShownRows(model, *path))
+        dialogs().error(SaveFailedText.arg(QDir::toNativeSeparators(*path), *failed));
+}
+
+void TForm1::H1Click()
+{
+    if (!m_history)
+        m_history = new HistoryWindow(m_services.auditFile, this);
+    m_history->reload();
+    m_history->show();
+    m_history->raise();
+    m_history->activateWindow();
 }
 
 void TForm1::AdvStringGrid1FilterDone()

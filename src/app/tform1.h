@@ -24,6 +24,13 @@ class WaitBar;
 class ResultsGrid;
 class TFrame2;
 class TForm2;
+class HistoryWindow;
+namespace audit {
+class RunTally;
+}
+namespace runs {
+struct Outcome;
+}
 
 // The main window. Controls carry their design names as object names and the handlers keep
 // their design names, so a behaviour can be followed from its name to its code.
@@ -73,6 +80,8 @@ public:
     QAction* L1 = nullptr;
     QAction* C1 = nullptr;
     QAction* S1 = nullptr;
+    QAction* S3 = nullptr; // "Save as CSV…", also Ctrl+S
+    QAction* H1 = nullptr; // "Action history…"
 
     TForm2* form2() const { return m_form2; }
     Dialogs& dialogs() const { return m_services.dialogs; }
@@ -115,6 +124,11 @@ public:
     void L1Click();
     void C1Click();
     void S1Click();
+    // Saves the rows as shown (filter and sort applied) as CSV, in a file the user chooses.
+    void S3Click();
+    // Opens the action history over the audit file.
+    void H1Click();
+    HistoryWindow* historyWindow() const { return m_history; }
     void AdvStringGrid1FilterDone();
     void sRollOutPanel1AfterCollapse();
     void sRollOutPanel1AfterExpand();
@@ -164,12 +178,16 @@ private:
     // Adds items 0..7 of the action menu and connects them (tform1_actions.cpp).
     void buildActionItems();
     void runBulkAction(actions::BulkAction action);
+    // Appends the run's audit record; a test run (-WhatIf) records the rows it would change as done.
+    void auditAction(actions::BulkAction action, const quoting::SelectedRows& rows, const QString& server,
+                     const runs::Outcome& outcome, audit::RunTally& tally, bool testRun);
     // Every entry of the box's list, in order.
     static QStringList itemTexts(const QComboBox* box);
 
     Services m_services;
     actions::MenuState m_menu = actions::MenuState::initial();
     TForm2* m_form2 = nullptr;
+    HistoryWindow* m_history = nullptr;
     bool m_shownOnce = false;
     WaitBar* m_waitBar = nullptr;
     // The server list and the OU list file, read at start-up and show, written at close.

@@ -1,6 +1,8 @@
 // TForm1's action menu and the bulk actions on the selected rows.
 #include "tform1.h"
 
+#include "audit_record.h"
+#include "audit_report.h"
 #include "bulk_actions.h"
 #include "dialogs.h"
 #include "move_scripts.h"
@@ -15,9 +17,14 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QJsonArray>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
+#include <algorithm>
+#include <iterator>
 
 using actions::BulkAction;
 using actions::MenuItem;
@@ -105,12 +112,47 @@ void TForm1::runBulkAction(BulkAction action)
     // The wait indicator is painted before anything else happens.
     request.beforePolicyCall = [] { QCoreApplication::processEvents(); };
     request.beforeCapture = [this] { Memo1->clear(); };
-    ui::runAndReport({runs(), dialogs(), [this](const QString& chunk) { appendLog(chunk); },
-                      [this] {
-                          hideWaitIndicator();
-                          BtnStart->setEnabled(true);
-                      }},
-                     request, plan.successMessage);
+    // The read-back's "Done: N of M rows." and the rows not done, for the audit record.
+    audit::RunTally tally;
+    const runs::Outcome outcome = ui::runAndReport({runs(), dialogs(),
+                                                    [this, &tally](const QString& chunk) {
+                                                        tally.feed(chunk);
+                                                        appendLog(chunk);
+                                                    },
+                                                    [this] {
+                                                        hideWaitIndicator();
+                                                        BtnStart->setEnabled(true);
+                                                    }},
+                                                   request, plan.successMessage);
+    auditAction(action, input.rows, request.server, outcome, tally, /*testRun=*/false);
+}
+
+void TForm1::auditAction(BulkAction action, const quoting::SelectedRows& rows, const QString& server,
+                         const runs::Outcome& outcome, audit::RunTally& tally, bool testRun)
+{
+    const std::pair<BulkAction, QAction*> items[] = {{BulkAction::M2, M2}, {BulkAction::E1, E1}, {BulkAction::S2, S2},
+                                                     {BulkAction::D1, D1}, {BulkAction::E2, E2}, {BulkAction::D2, D2},
+                                                     {BulkAction::R1, R1}};
+    const QAction* item =
+        std::find_if(std::begin(items), std::end(items), [action](const auto& i) { return i.first == action; })->second;
+    audit::Record record;
+    record.time = QDateTime::currentDateTimeUtc();
+    record.user = m_services.userPrincipalName;
+    record.server = server;
+    record.action = item->text();
+    record.item = item->objectName();
+    // The values each of the script's arrays held, row by row.
+    for (const actions::ListSpec& list : actions::actionLists(action)) {
+        QJsonArray values;
+        for (int r = 0; r < rows.count; ++r)
+            values.append(rows.cell(r, list.column));
+        record.rows.insert(list.variable, values);
+    }
+    record.rowCount = rows.count;
+    record.test = testRun;
+    tally.finish();
+    record.tally = tally.tally();
+    ui::recordRun(dialogs(), m_services.auditFile, record, outcome);
 }
 
 void TForm1::M2Click()

@@ -1,5 +1,6 @@
 #include "tform2.h"
 
+#include "audit_report.h"
 #include "csv_reader.h"
 #include "dialogs.h"
 #include "log_panel.h"
@@ -14,9 +15,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QJsonArray>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -413,13 +416,45 @@ void TForm2::BtnMoveClick()
     request.body = [&body](const QString&) { return body; };
     request.beforePolicyCall = processEvents;
     // The log is never cleared: every move's output is kept for the whole run of the program.
-    ui::runAndReport({m_services.runs, m_services.dialogs, [this](const QString& chunk) { appendLog(chunk); },
-                      [this, &saved] {
-                          hideWait();
-                          for (const auto& [w, enabled] : saved)
-                              w->setEnabled(enabled);
-                      }},
-                     request, moves::MoveCompletedMessage);
+    const runs::Outcome outcome =
+        ui::runAndReport({m_services.runs, m_services.dialogs, [this](const QString& chunk) { appendLog(chunk); },
+                          [this, &saved] {
+                              hideWait();
+                              for (const auto& [w, enabled] : saved)
+                                  w->setEnabled(enabled);
+                          }},
+                         request, moves::MoveCompletedMessage);
+    auditMove(input, request.server, outcome, /*testRun=*/false);
+}
+
+QStringList TForm2::listedNames() const
+{
+    QStringList names;
+    for (int r = 0; r < LBMailboxes->rowCount(); ++r) {
+        const QTableWidgetItem* item = LBMailboxes->item(r, 0);
+        names << (item ? item->text() : QString());
+    }
+    return names;
+}
+
+void TForm2::auditMove(const moves::MoveInput& input, const QString& server, const runs::Outcome& outcome, bool testRun)
+{
+    // The move submits requests and reads nothing back: the record holds what was asked.
+    audit::Record record;
+    record.time = QDateTime::currentDateTimeUtc();
+    record.user = m_services.userPrincipalName;
+    record.server = server;
+    record.action = windowTitle();
+    record.item = QStringLiteral("M1");
+    record.rows.insert(QStringLiteral("guids"), QJsonArray::fromStringList(input.guids));
+    record.rows.insert(QStringLiteral("names"), QJsonArray::fromStringList(listedNames()));
+    if (!input.primaryExcluded)
+        record.rows.insert(QStringLiteral("targetDatabase"), QJsonArray{input.primaryDatabase});
+    if (!input.archiveExcluded)
+        record.rows.insert(QStringLiteral("targetArchiveDatabase"), QJsonArray{input.archiveDatabase});
+    record.rowCount = int(input.guids.size());
+    record.test = testRun;
+    ui::recordRun(m_services.dialogs, m_services.auditFile, record, outcome);
 }
 
 void TForm2::sRollOutPanel1AfterCollapse()

@@ -23,7 +23,8 @@ class LogPanel;
 class WaitBar;
 namespace runs {
 class RunService;
-}
+struct Outcome;
+} // namespace runs
 
 // What the move dialog needs from its creator: the message boxes, the run service every PowerShell
 // run goes through, and the main window's server box (its list and its current text).
@@ -32,6 +33,9 @@ struct MoveDialogServices {
     runs::RunService& runs;
     std::function<QStringList()> serverList;
     std::function<QString()> server;
+    // The signed-in user and the audit file, for the move's audit record.
+    QString userPrincipalName;
+    QString auditFile;
 };
 
 // The "Move mailboxes" dialog. It is created at start-up, hidden, and kept for the whole run, so its
@@ -73,6 +77,7 @@ public:
     // Replaces the mailbox list: display names shown, GUIDs kept in the hidden second column.
     void setMailboxes(const QList<QPair<QString, QString>>& nameAndGuid);
     QStringList listedGuids() const;
+    QStringList listedNames() const;
 
     // The database table (never shown): row 0 the header, then one row per database.
     const moves::DatabaseTable& databaseTable() const { return m_table; }
@@ -104,6 +109,8 @@ private:
     void showWait(const QString& text);
     void hideWait();
     void appendLog(const QString& chunk);
+    // Appends the move's audit record; a test run (-WhatIf) is recorded as one.
+    void auditMove(const moves::MoveInput& input, const QString& server, const runs::Outcome& outcome, bool testRun);
 
     MoveDialogServices m_services;
     moves::DatabaseTable m_table;

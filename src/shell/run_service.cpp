@@ -37,7 +37,7 @@ Outcome RunService::run(const Request& request)
         platform::startExecutionPolicyCall();
         if (request.afterPolicyCall)
             request.afterPolicyCall();
-        folder.writeScript(request.scriptName, request.server, body);
+        outcome.scriptSha256 = folder.writeScript(request.scriptName, request.server, body);
         const platform::PowerShellCommand command = folder.command(request.scriptName);
         outcome.program = command.program;
         if (request.beforeCapture)

@@ -43,6 +43,7 @@ struct Outcome {
     QString error;   // the reason, for every status but Succeeded
     QString program; // the PowerShell program that was (to be) started
     int exitCode = -1;
+    QByteArray scriptSha256; // hex, of the script file's bytes as written; empty when none was
 
     bool succeeded() const { return status == Status::Succeeded; }
 };

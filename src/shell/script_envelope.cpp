@@ -3,6 +3,7 @@
 #include "paths.h"
 #include "quoting.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -124,7 +125,7 @@ QString RunFolder::filePath(const QString& fileName) const
     return m_path + fileName;
 }
 
-void RunFolder::writeScript(const QString& fileName, const QString& server, const QStringList& bodyLines) const
+QByteArray RunFolder::writeScript(const QString& fileName, const QString& server, const QStringList& bodyLines) const
 {
     const QStringList lines = scriptLines(server, bodyLines);
     QFile file(filePath(fileName));
@@ -151,6 +152,7 @@ void RunFolder::writeScript(const QString& fileName, const QString& server, cons
                               .arg(QDir::toNativeSeparators(file.fileName()), file.errorString())
                               .toStdString());
     file.close();
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
 platform::PowerShellCommand RunFolder::command(const QString& fileName) const

@@ -66,9 +66,9 @@ public:
     QString path() const;
     QString filePath(const QString& fileName) const;
 
-    // Writes the script file; throws ScriptError when the server is not a host name or the file
-    // cannot be written.
-    void writeScript(const QString& fileName, const QString& server, const QStringList& bodyLines) const;
+    // Writes the script file and gives the SHA-256 of its bytes (hex), which the audit records;
+    // throws ScriptError when the server is not a host name or the file cannot be written.
+    QByteArray writeScript(const QString& fileName, const QString& server, const QStringList& bodyLines) const;
 
     // The PowerShell command line for a script file of this folder.
     platform::PowerShellCommand command(const QString& fileName) const;

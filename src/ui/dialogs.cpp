@@ -1,6 +1,7 @@
 #include "dialogs.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -40,4 +41,13 @@ std::optional<QString> QtDialogs::inputBox(const QString& caption, const QString
     if (!ok)
         return std::nullopt;
     return text;
+}
+
+std::optional<QString> QtDialogs::saveFileName(const QString& caption, const QString& proposedPath,
+                                               const QString& filter)
+{
+    const QString path = QFileDialog::getSaveFileName(m_parent, caption, proposedPath, filter);
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
 }

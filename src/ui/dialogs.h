@@ -17,6 +17,10 @@ public:
     virtual bool confirm(const QString& text) = 0;
     // The text the user entered, or nothing when the box was cancelled.
     virtual std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& value) = 0;
+    // The file-save box, proposing the path; the chosen path, or nothing when it was cancelled.
+    // filter is in QFileDialog's form ("CSV files (*.csv)").
+    virtual std::optional<QString> saveFileName(const QString& caption, const QString& proposedPath,
+                                                const QString& filter) = 0;
 };
 
 // The real boxes: QMessageBox and QInputDialog, parented to the given window.
@@ -29,6 +33,8 @@ public:
     void information(const QString& text) override;
     bool confirm(const QString& text) override;
     std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& value) override;
+    std::optional<QString> saveFileName(const QString& caption, const QString& proposedPath,
+                                        const QString& filter) override;
 
 private:
     QWidget* m_parent;

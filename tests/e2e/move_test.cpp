@@ -1,6 +1,7 @@
 // The move dialog end to end: a "User Mailboxes" query fills the grid from the simulated
 // organisation, rows are picked as a user picks them, the action menu opens the real dialog
 // modally, and the journal shows which move requests Exchange received.
+#include "audit_file.h"
 #include "sim_window_test.h"
 #include "tform2.h"
 
@@ -194,6 +195,24 @@ TEST_F(Move, PrimaryOnlyForThreeMailboxesToOneDatabase)
     for (int row : grid().selectedRows())
         expectedGuids << grid().cellText(row, column(QStringLiteral("MailboxGuid")));
     EXPECT_EQ(identities, expectedGuids);
+
+    // The audit record holds what was asked: the mailboxes by GUID and name and the target; no read-back.
+    const audit::History history = audit::readHistory(fs.auditFile);
+    ASSERT_EQ(history.records.size(), 1);
+    const audit::Record& record = history.records[0];
+    EXPECT_EQ(record.action, QStringLiteral("Move mailboxes"));
+    EXPECT_EQ(record.item, QStringLiteral("M1"));
+    EXPECT_EQ(record.user, QStringLiteral("jsmith@corp.example.com"));
+    EXPECT_EQ(record.server, FirstServer);
+    EXPECT_EQ(record.rows[QStringLiteral("guids")].toArray(), QJsonArray::fromStringList(expectedGuids));
+    EXPECT_EQ(record.rows[QStringLiteral("names")].toArray(), QJsonArray::fromStringList(shownOrder));
+    EXPECT_EQ(record.rows[QStringLiteral("targetDatabase")].toArray(), QJsonArray{QStringLiteral("DB02")});
+    EXPECT_FALSE(record.rows.contains(QStringLiteral("targetArchiveDatabase")));
+    EXPECT_EQ(record.rowCount, 3);
+    EXPECT_EQ(record.scriptSha256.size(), 64);
+    EXPECT_EQ(record.status, QStringLiteral("succeeded"));
+    EXPECT_FALSE(record.test);
+    EXPECT_FALSE(record.tally.has_value());
 
     // The "Move Requests" query then lists them, bound for DB02.
     query(3, false);

@@ -22,6 +22,7 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -148,11 +149,16 @@ TEST_F(MainWindow, EveryControlStartsAsDesigned)
     auto* menu = form.findChild<QMenu*>(QStringLiteral("PopupMenu1"));
     ASSERT_NE(menu, nullptr);
     const auto actions = menu->actions();
-    ASSERT_GE(actions.size(), 4);
-    EXPECT_TRUE(actions[actions.size() - 4]->isSeparator());
-    EXPECT_EQ(actions[actions.size() - 3]->text(), QStringLiteral("Line-by-Line selection"));
-    EXPECT_EQ(actions[actions.size() - 2]->text(), QStringLiteral("Cells selection"));
-    EXPECT_EQ(actions[actions.size() - 1]->text(), QStringLiteral("  Search in table"));
+    // The grid's own items, then after a second separator the ones that take results away and look back.
+    ASSERT_GE(actions.size(), 7);
+    EXPECT_TRUE(actions[actions.size() - 7]->isSeparator());
+    EXPECT_EQ(actions[actions.size() - 6]->text(), QStringLiteral("Line-by-Line selection"));
+    EXPECT_EQ(actions[actions.size() - 5]->text(), QStringLiteral("Cells selection"));
+    EXPECT_EQ(actions[actions.size() - 4]->text(), QStringLiteral("  Search in table"));
+    EXPECT_TRUE(actions[actions.size() - 3]->isSeparator());
+    EXPECT_EQ(actions[actions.size() - 2]->text(), QStringLiteral("Save as CSV…"));
+    EXPECT_EQ(actions[actions.size() - 2]->shortcut(), QKeySequence(QKeySequence::Save));
+    EXPECT_EQ(actions[actions.size() - 1]->text(), QStringLiteral("Action history…"));
 
     ASSERT_NE(form.form2(), nullptr);
     EXPECT_EQ(form.form2()->windowTitle(), QStringLiteral("Move mailboxes"));

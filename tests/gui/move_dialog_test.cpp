@@ -27,7 +27,7 @@ protected:
     ScriptedDialogs dialogs;
     runs::RunService runs;
     TForm2 form{MoveDialogServices{dialogs, runs, [] { return QStringList{QStringLiteral("EX1")}; },
-                                   [] { return QStringLiteral("EX1"); }}};
+                                   [] { return QStringLiteral("EX1"); }, QString(), QString()}};
 };
 
 TEST_F(MoveDialog, StartsAsDesigned)

@@ -36,6 +36,11 @@ public:
         report("input", prompt);
         return std::nullopt;
     }
+    std::optional<QString> saveFileName(const QString&, const QString& proposedPath, const QString&) override
+    {
+        report("save", proposedPath);
+        return std::nullopt;
+    }
     bool watching = false;
     int shown = 0;
 
@@ -65,14 +70,10 @@ int main(int argc, char** argv)
 
     ReportedDialogs dialogs;
     runs::RunService runs;
-    const Services services{dialogs,
-                            runs,
-                            [](const QString&, const QString&) { return directory::Result{}; },
-                            QString(),
-                            QStringLiteral("/nonexistent/velmaro-program"),
-                            &platform::userServerList,
-                            args[2],
-                            QString(),
+    const Services services{dialogs, runs, [](const QString&, const QString&) { return directory::Result{}; },
+                            QString(), QStringLiteral("/nonexistent/velmaro-program"), &platform::userServerList,
+                            args[2], QString(), QString(),
+                            // No action runs here, so no audit record is written.
                             QString()};
     TForm1 form(services);
     form.show();

@@ -27,6 +27,8 @@ struct FormServices {
     QString settingsFile = home.filePath(QStringLiteral("Corbinth.conf"));
     QString ouListFolder = home.filePath(QStringLiteral("data"));
     QString portableOuListFolder;
+    // The audit file, in this object's own stand-in for the application data folder.
+    QString auditFile = home.filePath(QStringLiteral("appdata/audit.jsonl"));
 
     std::function<std::unique_ptr<remembered::ServerListStore>()> settings()
     {
@@ -51,9 +53,9 @@ struct FormServices {
 
     Services services()
     {
-        return Services{dialogs,          runs,       directory,    userPrincipalName,
-                        programDir,       settings(), ouListFolder, portableOuListFolder,
-                        userDnsDomainName};
+        return Services{dialogs,           runs,       directory,    userPrincipalName,
+                        programDir,        settings(), ouListFolder, portableOuListFolder,
+                        userDnsDomainName, auditFile};
     }
     // The platform's own directory client and signed-in user, for tests against slapd.
     Services platform()
@@ -62,6 +64,7 @@ struct FormServices {
         s.settings = settings();
         s.ouListFolder = ouListFolder;
         s.portableOuListFolder = portableOuListFolder;
+        s.auditFile = auditFile;
         return s;
     }
 };

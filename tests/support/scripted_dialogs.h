@@ -15,8 +15,8 @@
 class ScriptedDialogs final : public Dialogs {
 public:
     struct Shown {
-        QString kind; // "error", "warning", "information", "confirm", "input"
-        QString text; // the message, or the prompt of an input box
+        QString kind; // "error", "warning", "information", "confirm", "input", "save"
+        QString text; // the message, the prompt of an input box, or the path a save box proposes
     };
 
     void error(const QString& text) override { show({QStringLiteral("error"), text}); }
@@ -42,8 +42,21 @@ public:
         return answer;
     }
 
+    // An unscripted save box is cancelled.
+    std::optional<QString> saveFileName(const QString&, const QString& proposedPath, const QString&) override
+    {
+        show({QStringLiteral("save"), proposedPath});
+        if (m_saveAnswers.empty())
+            return std::nullopt;
+        std::optional<QString> answer;
+        answer.swap(m_saveAnswers.front());
+        m_saveAnswers.pop_front();
+        return answer;
+    }
+
     void answerConfirm(bool ok) { m_confirmAnswers.push_back(ok); }
     void answerInput(std::optional<QString> text) { m_inputAnswers.push_back(std::move(text)); }
+    void answerSave(std::optional<QString> path) { m_saveAnswers.push_back(std::move(path)); }
 
     const QList<Shown>& shown() const { return m_shown; }
     QStringList texts(const QString& kind) const
@@ -70,4 +83,5 @@ private:
     QList<Shown> m_shown;
     std::deque<bool> m_confirmAnswers;
     std::deque<std::optional<QString>> m_inputAnswers;
+    std::deque<std::optional<QString>> m_saveAnswers;
 };

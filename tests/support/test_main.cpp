@@ -3,6 +3,7 @@
 #else
 #include <QApplication>
 #endif
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -22,6 +23,9 @@ int main(int argc, char** argv)
     const QTemporaryDir settingsHome;
     for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
         QSettings::setPath(format, QSettings::UserScope, settingsHome.path());
+    // The application data folder (the audit file, the OU list) too.
+    const QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

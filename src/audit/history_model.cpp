@@ -1,0 +1,137 @@
+#include "history_model.h"
+
+#include <algorithm>
+
+namespace audit {
+
+namespace {
+
+QString columnText(const Record& r, int column)
+{
+    switch (column) {
+    case HistoryModel::Time:
+        return timeText(r);
+    case HistoryModel::User:
+        return r.user;
+    case HistoryModel::Server:
+        return r.server;
+    case HistoryModel::Action:
+        return r.action;
+    case HistoryModel::RealOrTest:
+        return r.test ? QStringLiteral("Test") : QStringLiteral("Real");
+    case HistoryModel::Rows:
+        return rowsText(r);
+    case HistoryModel::Outcome:
+        return outcomeText(r);
+    }
+    return {};
+}
+
+const char* const Headers[] = {"Time", "User", "Server", "Action", "Real/test", "Rows", "Outcome"};
+
+QString oneLine(QString text)
+{
+    text.replace(u'\r', u' ').replace(u'\n', u' ').replace(u'\t', u' ');
+    return text;
+}
+
+} // namespace
+
+HistoryModel::HistoryModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int HistoryModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_shown.size());
+}
+
+int HistoryModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QString HistoryModel::text(int row, int column) const
+{
+    return columnText(record(row), column);
+}
+
+QVariant HistoryModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    if (role == Qt::DisplayRole)
+        return oneLine(text(index.row(), index.column()));
+    if (role == Qt::ToolTipRole)
+        return detailsText(record(index.row()));
+    return {};
+}
+
+QVariant HistoryModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+        return {};
+    return QString::fromLatin1(Headers[section]);
+}
+
+QString HistoryModel::searchText(const Record& record) const
+{
+    QStringList parts;
+    for (int c = 0; c < ColumnCount; ++c)
+        parts << columnText(record, c);
+    parts << detailsText(record) << record.item;
+    return parts.join(u'\n').toCaseFolded();
+}
+
+void HistoryModel::setRecords(QList<Record> records)
+{
+    beginResetModel();
+    m_records = std::move(records);
+    m_searchTexts.clear();
+    for (const Record& r : std::as_const(m_records))
+        m_searchTexts << searchText(r);
+    refilter();
+    endResetModel();
+}
+
+void HistoryModel::setFilterText(const QString& text)
+{
+    if (text == m_filter)
+        return;
+    beginResetModel();
+    m_filter = text;
+    refilter();
+    endResetModel();
+}
+
+void HistoryModel::refilter()
+{
+    m_shown.clear();
+    const QString wanted = m_filter.trimmed().toCaseFolded();
+    for (int i = 0; i < m_records.size(); ++i)
+        if (wanted.isEmpty() || m_searchTexts[i].contains(wanted))
+            m_shown.push_back(i);
+}
+
+QString HistoryModel::copyText(QList<int> rows) const
+{
+    if (rows.isEmpty())
+        for (int r = 0; r < rowCount(); ++r)
+            rows << r;
+    std::sort(rows.begin(), rows.end());
+    QStringList header;
+    for (const char* h : Headers)
+        header << QString::fromLatin1(h);
+    header << QStringLiteral("Details");
+    QString out = header.join(u'\t') + QStringLiteral("\n");
+    for (int row : std::as_const(rows)) {
+        if (row < 0 || row >= rowCount())
+            continue;
+        QStringList cells;
+        for (int c = 0; c < ColumnCount; ++c)
+            cells << oneLine(text(row, c));
+        cells << detailsText(record(row));
+        out += cells.join(u'\t') + u'\n';
+    }
+    return out;
+}
+
+} // namespace audit
