@@ -132,11 +132,15 @@ QByteArray RunFolder::writeScript(const QString& fileName, const QString& server
     // The folder is new and private, so nothing can be planted under this name; a file of an
     // earlier run of the same kind is replaced. The bytes are the same as scriptFileBytes gives, written
     // as they are encoded: short lines gathered, a long line's pieces written as they come.
+    QCryptographicHash hash(QCryptographicHash::Sha256);
     bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     if (ok) {
         constexpr qsizetype kGather = qsizetype(1) << 18;
         QByteArray gathered;
-        const auto write = [&](const QByteArray& bytes) { ok = ok && file.write(bytes) == bytes.size(); };
+        const auto write = [&](const QByteArray& bytes) {
+            hash.addData(bytes);
+            ok = ok && file.write(bytes) == bytes.size();
+        };
         encodeScript(lines, [&](const QByteArray& piece) {
             gathered += piece;
             if (gathered.size() >= kGather) {
@@ -152,7 +156,7 @@ QByteArray RunFolder::writeScript(const QString& fileName, const QString& server
                               .arg(QDir::toNativeSeparators(file.fileName()), file.errorString())
                               .toStdString());
     file.close();
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    return hash.result().toHex();
 }
 
 platform::PowerShellCommand RunFolder::command(const QString& fileName) const
