@@ -91,16 +91,25 @@ void TForm1::runBulkAction(BulkAction action)
         dialogs().error(plan.error);
         return;
     }
-    if (plan.confirmation && !dialogs().confirm(*plan.confirmation))
-        return;
+    // A real run, or a test run of the same script with -WhatIf on its changing calls (test_run.h):
+    // the rest of this function is one path for both.
+    runs::RunMode mode = runs::RunMode::Real;
+    if (plan.confirmation) {
+        const RunAnswer answer = dialogs().confirmRun(
+            {*plan.confirmation, envelope::scriptPreview(ComboBox1->currentText(), plan.scriptBody()), plan.rowCount});
+        if (answer == RunAnswer::Cancel)
+            return;
+        if (answer == RunAnswer::TestRun)
+            mode = runs::RunMode::Test;
+    }
 
     BtnStart->setEnabled(false);
-    showWaitIndicator(plan.waitText);
+    showWaitIndicator(mode == runs::RunMode::Test ? runs::testRunWaitText(plan.waitText) : plan.waitText);
 
     runs::Request request;
     request.scriptName = envelope::ActionScript;
     request.server = ComboBox1->currentText();
-    const QStringList body = plan.scriptBody();
+    const QStringList body = plan.scriptBody(mode);
     request.body = [&body](const QString&) { return body; };
     // The wait indicator is painted before anything else happens.
     request.beforePolicyCall = [] { QCoreApplication::processEvents(); };
@@ -110,7 +119,7 @@ void TForm1::runBulkAction(BulkAction action)
                           hideWaitIndicator();
                           BtnStart->setEnabled(true);
                       }},
-                     request, plan.successMessage);
+                     request, plan.successMessage, mode, plan.rowCount);
 }
 
 void TForm1::M2Click()

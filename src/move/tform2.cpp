@@ -391,8 +391,14 @@ void TForm2::BtnMoveClick()
     case moves::MovePlan::Kind::Run:
         break;
     }
-    if (!m_services.dialogs.confirm(moves::MoveConfirmation))
+    // A real move, or a test run of the same script with -WhatIf on the move line (test_run.h): the
+    // rest of this handler is one path for both.
+    const QString server = m_services.server ? m_services.server() : QString();
+    const RunAnswer answer = m_services.dialogs.confirmRun(
+        {moves::MoveConfirmation, envelope::scriptPreview(server, plan.scriptBody()), plan.rowCount});
+    if (answer == RunAnswer::Cancel)
         return;
+    const runs::RunMode mode = answer == RunAnswer::TestRun ? runs::RunMode::Test : runs::RunMode::Real;
 
     // Nothing that could start a refresh or change the choice is usable while the move runs; each
     // control gets back the state it had.
@@ -403,13 +409,13 @@ void TForm2::BtnMoveClick()
         saved.append({w, w->isEnabled()});
         w->setEnabled(false);
     }
-    showWait(moves::MoveWaitText);
+    showWait(mode == runs::RunMode::Test ? runs::testRunWaitText(moves::MoveWaitText) : moves::MoveWaitText);
 
     runs::Request request;
     request.scriptName = envelope::ActionScript;
     // The session goes to the main window's server; the dialog's boxes only choose the databases.
-    request.server = m_services.server ? m_services.server() : QString();
-    const QStringList body = plan.scriptBody();
+    request.server = server;
+    const QStringList body = plan.scriptBody(mode);
     request.body = [&body](const QString&) { return body; };
     request.beforePolicyCall = processEvents;
     // The log is never cleared: every move's output is kept for the whole run of the program.
@@ -419,7 +425,7 @@ void TForm2::BtnMoveClick()
                           for (const auto& [w, enabled] : saved)
                               w->setEnabled(enabled);
                       }},
-                     request, moves::MoveCompletedMessage);
+                     request, moves::MoveCompletedMessage, mode, plan.rowCount);
 }
 
 void TForm2::sRollOutPanel1AfterCollapse()

@@ -48,9 +48,23 @@ QStringList sessionEnding()
     return {QStringLiteral("} finally { Remove-PSSession $session }")};
 }
 
+QStringList scriptLines(const QString& server, const QStringList& bodyLines)
+{
+    return sessionPreamble(server) + sessionOpening() + bodyLines + sessionEnding();
+}
+
+QStringList scriptPreview(const QString& server, const QStringList& bodyLines)
+{
+    try {
+        return scriptLines(server, bodyLines);
+    } catch (const ScriptError& e) {
+        return {QString::fromLocal8Bit(e.what())};
+    }
+}
+
 QByteArray scriptFileBytes(const QString& server, const QStringList& bodyLines)
 {
-    const QStringList lines = sessionPreamble(server) + sessionOpening() + bodyLines + sessionEnding();
+    const QStringList lines = scriptLines(server, bodyLines);
     qsizetype size = 0;
     for (const QString& line : lines)
         size += line.size() + 2;
