@@ -672,7 +672,7 @@ TEST_F(Actions, TestRunOfEachActionChangesNothing)
         const QJsonObject before = org.state();
 
         dialogs().answerTestRun();
-        choose(form->*c.item);
+        choose((*form).*c.item);
 
         ASSERT_EQ(dialogs().confirmations().size(), 1);
         const RunConfirmation& confirmation = dialogs().confirmations()[0];
@@ -733,7 +733,11 @@ TEST_F(Actions, TestRunWithAnErrorIsNotReportedAsFinished)
                                           "information.")}))
         << form->Memo1->toPlainText().toStdString();
     EXPECT_TRUE(dialogs().texts(QStringLiteral("information")).isEmpty());
-    EXPECT_TRUE(form->Memo1->toPlainText().contains(QStringLiteral("couldn't be found")));
+    // Letters only: PowerShell's error view wraps the message.
+    EXPECT_TRUE(form->Memo1->toPlainText()
+                    .remove(QRegularExpression(QStringLiteral("[\\s|]")))
+                    .contains(QStringLiteral("Couldn'tfindamoverequest")))
+        << form->Memo1->toPlainText().toStdString();
     expectRestored();
 }
 

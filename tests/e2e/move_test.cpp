@@ -561,7 +561,11 @@ TEST_F(Move, TestRunOfAMoveChangesNothing)
                 EXPECT_EQ(dialogs().texts(QStringLiteral("warning")), QStringList({EndedWithErrors}))
                     << log.toStdString();
                 EXPECT_TRUE(dialogs().texts(QStringLiteral("information")).isEmpty());
-                EXPECT_TRUE(log.contains(QStringLiteral("already has a move request")));
+                // Letters only: PowerShell's error view wraps the message.
+                EXPECT_TRUE(QString(log)
+                                .remove(QRegularExpression(QStringLiteral("[\\s|]")))
+                                .contains(QStringLiteral("alreadyhasamoverequest")))
+                    << log.toStdString();
                 EXPECT_EQ(whatIfs.size(), c.guids.size() - 1);
             } else {
                 EXPECT_EQ(dialogs().texts(QStringLiteral("information")),
