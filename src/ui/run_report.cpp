@@ -13,9 +13,10 @@ runs::Outcome runAndReport(const RunReport& window, runs::Request request, const
 {
     runs::NoWsmanWatch wsman;
     runs::WhatIfCounter whatIf;
-    request.log = [&window, &wsman, &whatIf](const QString& chunk) {
+    request.log = [&window, &wsman, &whatIf, mode](const QString& chunk) {
         wsman.feed(chunk);
-        whatIf.feed(chunk);
+        if (mode == runs::RunMode::Test)
+            whatIf.feed(chunk);
         window.log(chunk);
     };
     const runs::Outcome outcome = window.runs.run(request);
