@@ -11,6 +11,7 @@
 
 #include "action_menu.h"
 #include "bulk_actions.h"
+#include "confirm_run_box.h"
 #include "dialogs.h"
 #include "filter_popup.h"
 #include "mailbox_csv.h"
@@ -27,6 +28,7 @@
 #include <QHeaderView>
 #include <QListView>
 #include <QProcess>
+#include <QPushButton>
 #include <QStringList>
 
 #include <cstdio>
@@ -50,6 +52,27 @@ void paint(ResultsGrid& grid)
     grid.viewport()->repaint();
     grid.horizontalHeader()->viewport()->repaint();
     QCoreApplication::processEvents();
+}
+
+// The confirmation of an action: its script text composed as the file would hold it, the box shown
+// with "Show script…" unfolded, painted at the top and at the last row.
+double confirmScriptMs(const actions::ActionPlan& plan)
+{
+    QElapsedTimer t;
+    t.start();
+    ConfirmRunBox box({plan.confirmation.value_or(QString()),
+                       envelope::scriptPreview(QStringLiteral("EXSRV01.corp.example.com"), plan.scriptBody()),
+                       plan.rowCount});
+    box.show();
+    box.showScriptButton()->click();
+    box.scriptView()->viewport()->repaint();
+    box.scriptView()->scrollToBottom();
+    box.scriptView()->viewport()->repaint();
+    QCoreApplication::processEvents();
+    const double elapsed = ms(t);
+    if (box.scriptView()->model()->rowCount() < plan.rowCount / 5)
+        fail(QStringLiteral("the confirmation's script is incomplete"));
+    return elapsed;
 }
 
 // Columns of the "User Mailboxes" result.
@@ -166,6 +189,7 @@ int measure(const QString& path)
     }
     if (plan.bodyLines.isEmpty() || plan.bodyLines[0].count(QLatin1Char(',')) < selected.size() - 1)
         fail(QStringLiteral("the delete action's lists are incomplete"));
+    const double confirmMs = confirmScriptMs(plan);
 
     // The action menu's decision for the selection, many times over, as the right click makes it.
     t.restart();
@@ -189,10 +213,10 @@ int measure(const QString& path)
                 "\"peak_rss_mb\":%.0f,\"baseline_rss_mb\":%.0f,\"filter_clear_ms\":%.1f,\"filter_list_guid_ms\":%.0f,"
                 "\"filter_popup_guid_ms\":%.0f,\"repaint_ms\":%.1f,\"distinct_guids\":%zu,\"filtered_rows\":%d,"
                 "\"action_script_ms\":%.0f,\"action_plan_ms\":%.0f,\"menu_decision_ms\":%.3f,"
-                "\"peak_rss_after_action_mb\":%.0f}\n",
+                "\"peak_rss_after_action_mb\":%.0f,\"confirm_script_ms\":%.0f}\n",
                 rows, fileMb, loadMs, sortTextMs, sortNumMs, filterListMs, filterMs, selectAllMs, identityListMs,
                 peakRssBeforeActionMb, baselineRssMb, filterClearMs, filterListGuidMs, filterPopupGuidMs, repaintMs,
-                guids.size(), shownAfterFilter, actionScriptMs, actionPlanMs, menuDecisionMs, peakRssMb());
+                guids.size(), shownAfterFilter, actionScriptMs, actionPlanMs, menuDecisionMs, peakRssMb(), confirmMs);
     std::fflush(stdout);
     measureSaveAndAudit(*grid.resultsModel(), kGuid);
     return 0;

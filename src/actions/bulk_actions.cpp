@@ -2,6 +2,7 @@
 
 #include "outcome.h"
 #include "quoting.h"
+#include "test_run.h"
 #include "verification.h"
 
 #include <QStringBuilder>
@@ -23,6 +24,8 @@ struct Context {
     const SelectedRows& rows;
     int selectedRowCount;
     QString folder; // the export folder, already escaped for its double-quoted piece
+    // " -WhatIf" on every changing call of a test run (test_run.h), nothing in a real one.
+    QString whatIf;
 };
 
 // One bulk action: everything in which it differs from the others. A null confirmation means the
@@ -71,11 +74,11 @@ bool anyEmptyCell(const SelectedRows& rows, int column)
     return false;
 }
 
-QString exportLine(const QString& folder, const QString& flag, const QString& archiveSwitch)
+QString exportLine(const QString& folder, const QString& flag, const QString& archiveSwitch, const QString& whatIf)
 {
     return u"if ($isarchives[$counter] -eq \"" % flag %
            u"\") {New-MailboxExportRequest -mailbox $mailboxid -FilePath \"" % folder % u"\\$filename.pst\" " %
-           archiveSwitch % u"-Confirm:$False }";
+           archiveSwitch % u"-Confirm:$False" % whatIf % u" }";
 }
 
 const std::array<Member, 7>& members()
@@ -93,11 +96,12 @@ const std::array<Member, 7>& members()
          [](const ModeWords& m) -> QString { return u"We are " % m.MountMode % u"ing the selected databases..."; },
          [](const Context& c) -> QStringList {
              return QStringList{
-                 c.modes.MountMode == u"dismount"
-                     ? QStringLiteral("foreach($mailbase in $mailbases) {Dismount-Database -Identity $mailbase "
-                                      "-Confirm:$False}")
-                     : QStringLiteral(
-                           "foreach($mailbase in $mailbases) {Mount-Database -Identity $mailbase -Confirm:$False}")};
+                 (c.modes.MountMode == u"dismount"
+                      ? QStringLiteral("foreach($mailbase in $mailbases) {Dismount-Database -Identity $mailbase "
+                                       "-Confirm:$False")
+                      : QStringLiteral(
+                            "foreach($mailbase in $mailbases) {Mount-Database -Identity $mailbase -Confirm:$False")) %
+                 c.whatIf % u'}'};
          },
          [](const ModeWords& m) -> QString {
              return u"The selected databases were successfully " % m.MountMode % u"ed!";
@@ -121,7 +125,7 @@ const std::array<Member, 7>& members()
                  c.modes.CircularLoggingMode == u"disablecircual" ? QStringLiteral("$false") : QStringLiteral("$true");
              return QStringList{u"foreach($mailbase in $mailbases) {Set-MailboxDatabase -Identity $mailbase "
                                 u"-CircularLoggingEnabled " %
-                                value % u" -Confirm:$False}"};
+                                value % u" -Confirm:$False" % c.whatIf % u'}'};
          },
          [](const ModeWords& m) -> QString {
              return m.CircularLoggingMode == u"disablecircual"
@@ -139,12 +143,12 @@ const std::array<Member, 7>& members()
              return std::nullopt;
          },
          [](const ModeWords&) -> QString { return QStringLiteral("We are starting the selected components..."); },
-         [](const Context&) -> QStringList {
+         [](const Context& c) -> QStringList {
              return QStringList{
                  QStringLiteral("$counter = 0"),
-                 QStringLiteral("foreach($component_name in $component_names) {Set-ServerComponentState -Component "
-                                "$component_name -Identity $component_servers[$counter] -Requester HealthApi -State "
-                                "Active"),
+                 u"foreach($component_name in $component_names) {Set-ServerComponentState -Component "
+                 u"$component_name -Identity $component_servers[$counter] -Requester HealthApi -State Active" %
+                     c.whatIf,
                  QStringLiteral("$counter++}")};
          },
          [](const ModeWords&) -> QString {
@@ -164,17 +168,19 @@ const std::array<Member, 7>& members()
              return QStringLiteral("Do you really want to delete selected mailboxes?");
          },
          [](const ModeWords&) -> QString { return QStringLiteral("We are deleting the selected mailboxes..."); },
-         [](const Context&) -> QStringList {
-             return QStringList{
-                 QStringLiteral("$counter = 0"),
-                 QStringLiteral("foreach($mailbox in $mailboxes) {"),
-                 QStringLiteral("if ($statuses[$counter].length -lt 1) {Remove-Mailbox -Identity $mailbox "
-                                "-Confirm:$False -Permanent:$true}"),
-                 QStringLiteral("if ($statuses[$counter] -eq \"SoftDeleted\") {Remove-StoreMailbox -Database "
-                                "$mailbases[$counter] -Identity $mailbox -MailboxState SoftDeleted -Confirm:$False}"),
-                 QStringLiteral("if ($statuses[$counter] -eq \"Disabled\") {Remove-StoreMailbox -Database "
-                                "$mailbases[$counter] -Identity $mailbox -MailboxState Disabled -Confirm:$False}"),
-                 QStringLiteral("$counter++}")};
+         [](const Context& c) -> QStringList {
+             return QStringList{QStringLiteral("$counter = 0"),
+                                QStringLiteral("foreach($mailbox in $mailboxes) {"),
+                                u"if ($statuses[$counter].length -lt 1) {Remove-Mailbox -Identity $mailbox "
+                                u"-Confirm:$False -Permanent:$true" %
+                                    c.whatIf % u'}',
+                                u"if ($statuses[$counter] -eq \"SoftDeleted\") {Remove-StoreMailbox -Database "
+                                u"$mailbases[$counter] -Identity $mailbox -MailboxState SoftDeleted -Confirm:$False" %
+                                    c.whatIf % u'}',
+                                u"if ($statuses[$counter] -eq \"Disabled\") {Remove-StoreMailbox -Database "
+                                u"$mailbases[$counter] -Identity $mailbox -MailboxState Disabled -Confirm:$False" %
+                                    c.whatIf % u'}',
+                                QStringLiteral("$counter++}")};
          },
          [](const ModeWords&) -> QString {
              return QStringLiteral("The selected mailboxes were successfully deleted!");
@@ -202,8 +208,8 @@ const std::array<Member, 7>& members()
                      R"ps(if ($isarchives[$counter] -eq "False" -or $isarchives[$counter] -eq "True") )ps"
                      R"ps({$n=1; $pstname=$filename; while ($pstnames.ContainsKey($pstname)) )ps"
                      R"ps({$n++; $pstname="$filename ($n)"}; $pstnames[$pstname]=$true; $filename=$pstname})ps"),
-                 exportLine(c.folder, QStringLiteral("False"), QString()),
-                 exportLine(c.folder, QStringLiteral("True"), QStringLiteral("-IsArchive ")),
+                 exportLine(c.folder, QStringLiteral("False"), QString(), c.whatIf),
+                 exportLine(c.folder, QStringLiteral("True"), QStringLiteral("-IsArchive "), c.whatIf),
                  QStringLiteral("$counter++}")};
          },
          [](const ModeWords&) -> QString {
@@ -225,9 +231,10 @@ const std::array<Member, 7>& members()
          [](const ModeWords& m) -> QString {
              return u"We are " % m.MoveRequestMode % u"ing selected move requests...";
          },
-         [](const Context&) -> QStringList {
-             return QStringList{QStringLiteral(
-                 "foreach($moverequest in $moverequests) {Remove-MoveRequest -Identity $moverequest -Confirm:$False}")};
+         [](const Context& c) -> QStringList {
+             return QStringList{
+                 u"foreach($moverequest in $moverequests) {Remove-MoveRequest -Identity $moverequest -Confirm:$False" %
+                 c.whatIf % u'}'};
          },
          [](const ModeWords& m) -> QString {
              return m.MoveRequestMode == u"delet"
@@ -245,12 +252,12 @@ const std::array<Member, 7>& members()
          [](const ModeWords&) -> QString {
              return QStringLiteral("We are disabling delegations of selected mailboxes...");
          },
-         [](const Context&) -> QStringList {
+         [](const Context& c) -> QStringList {
              return QStringList{
                  QStringLiteral("$counter = 0"), QStringLiteral("foreach($mailbox in $mailboxes) {"),
-                 QStringLiteral("Remove-MailboxPermission -Identity $mailboxes[$counter] -User "
-                                "$DelegateToUsers[$counter] -AccessRights FullAccess -InheritanceType All "
-                                "-Confirm:$False"),
+                 u"Remove-MailboxPermission -Identity $mailboxes[$counter] -User $DelegateToUsers[$counter] "
+                 u"-AccessRights FullAccess -InheritanceType All -Confirm:$False" %
+                     c.whatIf,
                  QStringLiteral("$counter++}")};
          },
          [](const ModeWords&) -> QString {
@@ -330,8 +337,11 @@ std::optional<QString> exportFolder(const QString& answer)
     return folder;
 }
 
-QStringList ActionPlan::scriptBody() const
+QStringList ActionPlan::scriptBody(runs::RunMode mode) const
 {
+    // A test run changes nothing, so a read-back would only find every row not done (test_run.h).
+    if (mode == runs::RunMode::Test)
+        return testBodyLines + QStringList{runs::outcomeLine()};
     return bodyLines + checkLines + QStringList{runs::outcomeLine()};
 }
 
@@ -384,8 +394,8 @@ ActionPlan planAction(const ActionInput& input)
         }
     }
 
-    const Context context{input.modes, input.rows,
-                          input.selectedRowCount < 0 ? input.rows.count : input.selectedRowCount, folder};
+    Context context{input.modes, input.rows, input.selectedRowCount < 0 ? input.rows.count : input.selectedRowCount,
+                    folder, QString()};
     if (m.confirmation) {
         std::optional<QString> text = m.confirmation(context);
         if (!text)
@@ -396,8 +406,12 @@ ActionPlan planAction(const ActionInput& input)
     QStringList heads;
     for (const ListSpec& list : m.lists)
         heads << list.variable + QStringLiteral(" = @(");
-    plan.bodyLines = quoting::quotedArrayLines(input.rows, columnsOf(m), m.quote, heads);
-    plan.bodyLines += m.lines(context);
+    // The array lines, a million values long, are shared by both bodies, not copied.
+    const QStringList arrays = quoting::quotedArrayLines(input.rows, columnsOf(m), m.quote, heads);
+    plan.bodyLines = arrays + m.lines(context);
+    context.whatIf = runs::whatIfSwitch(runs::RunMode::Test);
+    plan.testBodyLines = arrays + m.lines(context);
+    plan.rowCount = input.rows.count;
     plan.checkLines = verificationLines(input.action, input.modes);
     plan.waitText = m.waitText(input.modes);
     plan.successMessage = m.success(input.modes);

@@ -2,6 +2,7 @@
 
 #include "action_menu.h"
 #include "quoted_lists.h"
+#include "test_run.h"
 
 #include <QList>
 #include <QString>
@@ -93,14 +94,19 @@ struct ActionPlan {
     QString waitText;
     // The action's script lines that follow the session preamble (which the envelope adds).
     QStringList bodyLines;
+    // The body of a test run: the body lines with -WhatIf on every changing call (test_run.h).
+    QStringList testBodyLines;
     // The read-back of every row acted on (verification.h), after the body lines.
     QStringList checkLines;
+    // The rows the script covers.
+    int rowCount = 0;
     QString successMessage;
     // Whether commands3.ps1 is deleted after the run: always.
     bool deleteScript = true;
 
-    // What goes into commands3.ps1 after the preamble: the body lines, the check lines, then outcomeLine().
-    QStringList scriptBody() const;
+    // What goes into commands3.ps1 after the preamble: the body lines, the check lines, then
+    // outcomeLine(); for a test run the test body and outcomeLine(), no read-back.
+    QStringList scriptBody(runs::RunMode mode = runs::RunMode::Real) const;
 };
 
 // Decides and composes one bulk action. Values are escaped for their quote kind and otherwise used

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "action_menu.h"
+#include "audit_record.h"
 #include "bulk_actions.h"
 #include "remembered_session.h"
 #include "services.h"
@@ -25,9 +26,6 @@ class ResultsGrid;
 class TFrame2;
 class TForm2;
 class HistoryWindow;
-namespace audit {
-class RunTally;
-}
 namespace runs {
 struct Outcome;
 }
@@ -180,7 +178,7 @@ private:
     void runBulkAction(actions::BulkAction action);
     // Appends the run's audit record; a test run (-WhatIf) records the rows it would change as done.
     void auditAction(actions::BulkAction action, const quoting::SelectedRows& rows, const QString& server,
-                     const runs::Outcome& outcome, audit::RunTally& tally, bool testRun);
+                     const runs::Outcome& outcome, const std::optional<audit::RowTally>& tally, bool testRun);
     // Every entry of the box's list, in order.
     static QStringList itemTexts(const QComboBox* box);
 

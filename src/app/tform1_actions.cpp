@@ -98,37 +98,46 @@ void TForm1::runBulkAction(BulkAction action)
         dialogs().error(plan.error);
         return;
     }
-    if (plan.confirmation && !dialogs().confirm(*plan.confirmation))
-        return;
+    // A real run, or a test run of the same script with -WhatIf on its changing calls (test_run.h):
+    // the rest of this function is one path for both.
+    runs::RunMode mode = runs::RunMode::Real;
+    if (plan.confirmation) {
+        const RunAnswer answer = dialogs().confirmRun(
+            {*plan.confirmation, envelope::scriptPreview(ComboBox1->currentText(), plan.scriptBody()), plan.rowCount});
+        if (answer == RunAnswer::Cancel)
+            return;
+        if (answer == RunAnswer::TestRun)
+            mode = runs::RunMode::Test;
+    }
 
     BtnStart->setEnabled(false);
-    showWaitIndicator(plan.waitText);
+    showWaitIndicator(mode == runs::RunMode::Test ? runs::testRunWaitText(plan.waitText) : plan.waitText);
 
     runs::Request request;
     request.scriptName = envelope::ActionScript;
     request.server = ComboBox1->currentText();
-    const QStringList body = plan.scriptBody();
+    const QStringList body = plan.scriptBody(mode);
     request.body = [&body](const QString&) { return body; };
     // The wait indicator is painted before anything else happens.
     request.beforePolicyCall = [] { QCoreApplication::processEvents(); };
     request.beforeCapture = [this] { Memo1->clear(); };
-    // The read-back's "Done: N of M rows." and the rows not done, for the audit record.
-    audit::RunTally tally;
+    // What the run prints about its rows goes into the audit record.
+    ui::RowWatch rowWatch(mode, plan.rowCount);
     const runs::Outcome outcome = ui::runAndReport({runs(), dialogs(),
-                                                    [this, &tally](const QString& chunk) {
-                                                        tally.feed(chunk);
+                                                    [this, &rowWatch](const QString& chunk) {
+                                                        rowWatch.feed(chunk);
                                                         appendLog(chunk);
                                                     },
                                                     [this] {
                                                         hideWaitIndicator();
                                                         BtnStart->setEnabled(true);
                                                     }},
-                                                   request, plan.successMessage);
-    auditAction(action, input.rows, request.server, outcome, tally, /*testRun=*/false);
+                                                   request, plan.successMessage, mode, plan.rowCount);
+    auditAction(action, input.rows, request.server, outcome, rowWatch.tally(), mode == runs::RunMode::Test);
 }
 
 void TForm1::auditAction(BulkAction action, const quoting::SelectedRows& rows, const QString& server,
-                         const runs::Outcome& outcome, audit::RunTally& tally, bool testRun)
+                         const runs::Outcome& outcome, const std::optional<audit::RowTally>& tally, bool testRun)
 {
     const std::pair<BulkAction, QAction*> items[] = {{BulkAction::M2, M2}, {BulkAction::E1, E1}, {BulkAction::S2, S2},
                                                      {BulkAction::D1, D1}, {BulkAction::E2, E2}, {BulkAction::D2, D2},
@@ -150,8 +159,7 @@ void TForm1::auditAction(BulkAction action, const quoting::SelectedRows& rows, c
     }
     record.rowCount = rows.count;
     record.test = testRun;
-    tally.finish();
-    record.tally = tally.tally();
+    record.tally = tally;
     ui::recordRun(dialogs(), m_services.auditFile, record, outcome);
 }
 

@@ -61,11 +61,11 @@ QString guidLine(const QStringList& guids)
     return QStringLiteral("$guids = @(") + quoting::quotedList(rows, 0, quoting::QuoteKind::Double) + u')';
 }
 
-QString moveLine(MoveKind kind, const QString& primaryDatabase, const QString& archiveDatabase)
+QString moveLine(MoveKind kind, const QString& primaryDatabase, const QString& archiveDatabase, runs::RunMode mode)
 {
     // The en dash before "baditemlimit" is PowerShell's too: it accepts it as a parameter's dash.
     const QString head = QStringLiteral("foreach($guid in $guids) {New-MoveRequest -Identity $guid ");
-    const QString limit = QStringLiteral("\u2013baditemlimit 100 -AcceptLargeDataLoss");
+    const QString limit = QStringLiteral("\u2013baditemlimit 100 -AcceptLargeDataLoss") + runs::whatIfSwitch(mode);
     const QString primary = quoting::escapeDoubleQuoted(primaryDatabase);
     const QString archive = quoting::escapeDoubleQuoted(archiveDatabase);
     switch (kind) {
@@ -99,14 +99,18 @@ MovePlan planMove(const MoveInput& input)
     }
     plan.kind = MovePlan::Kind::Run;
     plan.moveKind = !moveArchive ? MoveKind::PrimaryOnly : !movePrimary ? MoveKind::ArchiveOnly : MoveKind::Both;
-    plan.bodyLines = {guidLine(input.guids), moveLine(plan.moveKind, movePrimary ? input.primaryDatabase : QString(),
-                                                      moveArchive ? input.archiveDatabase : QString())};
+    const QString guids = guidLine(input.guids);
+    const QString primary = movePrimary ? input.primaryDatabase : QString();
+    const QString archive = moveArchive ? input.archiveDatabase : QString();
+    plan.bodyLines = {guids, moveLine(plan.moveKind, primary, archive)};
+    plan.testBodyLines = {guids, moveLine(plan.moveKind, primary, archive, runs::RunMode::Test)};
+    plan.rowCount = int(input.guids.size());
     return plan;
 }
 
-QStringList MovePlan::scriptBody() const
+QStringList MovePlan::scriptBody(runs::RunMode mode) const
 {
-    return bodyLines + QStringList{runs::outcomeLine()};
+    return (mode == runs::RunMode::Test ? testBodyLines : bodyLines) + QStringList{runs::outcomeLine()};
 }
 
 } // namespace moves

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "quoted_lists.h"
+#include "test_run.h"
 
 #include <QByteArray>
 #include <QList>
@@ -75,17 +76,23 @@ struct MovePlan {
     MoveKind moveKind = MoveKind::Both;
     // The lines after the session preamble: the GUID line and one move line.
     QStringList bodyLines;
+    // The same with -WhatIf on the move line, for a test run (test_run.h).
+    QStringList testBodyLines;
+    // The mailboxes the script covers.
+    int rowCount = 0;
 
-    // What goes into commands3.ps1 after the preamble: the body lines, then the outcome line.
-    QStringList scriptBody() const;
+    // What goes into commands3.ps1 after the preamble: the body lines (of the mode), then the outcome line.
+    QStringList scriptBody(runs::RunMode mode = runs::RunMode::Real) const;
 };
 
 // "$guids = @(" + the GUIDs, each escaped and double-quoted, joined by "," + ")".
 QString guidLine(const QStringList& guids);
 
 // The one move line for the kind. Exchange refuses a bad-item limit above 50 without
-// -AcceptLargeDataLoss, so each line carries it after the limit.
-QString moveLine(MoveKind kind, const QString& primaryDatabase, const QString& archiveDatabase);
+// -AcceptLargeDataLoss, so each line carries it after the limit; a test run's line ends the call with
+// -WhatIf.
+QString moveLine(MoveKind kind, const QString& primaryDatabase, const QString& archiveDatabase,
+                 runs::RunMode mode = runs::RunMode::Real);
 
 // Both kinds excluded, or no mailbox left in the list: nothing to move. A kind that is moved
 // without a server text or a selected database: incomplete. Otherwise the script to run.

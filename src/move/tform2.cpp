@@ -394,8 +394,14 @@ void TForm2::BtnMoveClick()
     case moves::MovePlan::Kind::Run:
         break;
     }
-    if (!m_services.dialogs.confirm(moves::MoveConfirmation))
+    // A real move, or a test run of the same script with -WhatIf on the move line (test_run.h): the
+    // rest of this handler is one path for both.
+    const QString server = m_services.server ? m_services.server() : QString();
+    const RunAnswer answer = m_services.dialogs.confirmRun(
+        {moves::MoveConfirmation, envelope::scriptPreview(server, plan.scriptBody()), plan.rowCount});
+    if (answer == RunAnswer::Cancel)
         return;
+    const runs::RunMode mode = answer == RunAnswer::TestRun ? runs::RunMode::Test : runs::RunMode::Real;
 
     // Nothing that could start a refresh or change the choice is usable while the move runs; each
     // control gets back the state it had.
@@ -406,25 +412,29 @@ void TForm2::BtnMoveClick()
         saved.append({w, w->isEnabled()});
         w->setEnabled(false);
     }
-    showWait(moves::MoveWaitText);
+    showWait(mode == runs::RunMode::Test ? runs::testRunWaitText(moves::MoveWaitText) : moves::MoveWaitText);
 
     runs::Request request;
     request.scriptName = envelope::ActionScript;
     // The session goes to the main window's server; the dialog's boxes only choose the databases.
-    request.server = m_services.server ? m_services.server() : QString();
-    const QStringList body = plan.scriptBody();
+    request.server = server;
+    const QStringList body = plan.scriptBody(mode);
     request.body = [&body](const QString&) { return body; };
     request.beforePolicyCall = processEvents;
     // The log is never cleared: every move's output is kept for the whole run of the program.
-    const runs::Outcome outcome =
-        ui::runAndReport({m_services.runs, m_services.dialogs, [this](const QString& chunk) { appendLog(chunk); },
-                          [this, &saved] {
-                              hideWait();
-                              for (const auto& [w, enabled] : saved)
-                                  w->setEnabled(enabled);
-                          }},
-                         request, moves::MoveCompletedMessage);
-    auditMove(input, request.server, outcome, /*testRun=*/false);
+    ui::RowWatch rowWatch(mode, plan.rowCount);
+    const runs::Outcome outcome = ui::runAndReport({m_services.runs, m_services.dialogs,
+                                                    [this, &rowWatch](const QString& chunk) {
+                                                        rowWatch.feed(chunk);
+                                                        appendLog(chunk);
+                                                    },
+                                                    [this, &saved] {
+                                                        hideWait();
+                                                        for (const auto& [w, enabled] : saved)
+                                                            w->setEnabled(enabled);
+                                                    }},
+                                                   request, moves::MoveCompletedMessage, mode, plan.rowCount);
+    auditMove(input, request.server, outcome, rowWatch.tally(), mode == runs::RunMode::Test);
 }
 
 QStringList TForm2::listedNames() const
@@ -437,7 +447,8 @@ QStringList TForm2::listedNames() const
     return names;
 }
 
-void TForm2::auditMove(const moves::MoveInput& input, const QString& server, const runs::Outcome& outcome, bool testRun)
+void TForm2::auditMove(const moves::MoveInput& input, const QString& server, const runs::Outcome& outcome,
+                       const std::optional<audit::RowTally>& tally, bool testRun)
 {
     // The move submits requests and reads nothing back: the record holds what was asked.
     audit::Record record;
@@ -454,6 +465,7 @@ void TForm2::auditMove(const moves::MoveInput& input, const QString& server, con
         record.rows.insert(QStringLiteral("targetArchiveDatabase"), QJsonArray{input.archiveDatabase});
     record.rowCount = int(input.guids.size());
     record.test = testRun;
+    record.tally = tally;
     ui::recordRun(m_services.dialogs, m_services.auditFile, record, outcome);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audit_record.h"
 #include "move_scripts.h"
 
 #include <QDialog>
@@ -110,7 +111,8 @@ private:
     void hideWait();
     void appendLog(const QString& chunk);
     // Appends the move's audit record; a test run (-WhatIf) is recorded as one.
-    void auditMove(const moves::MoveInput& input, const QString& server, const runs::Outcome& outcome, bool testRun);
+    void auditMove(const moves::MoveInput& input, const QString& server, const runs::Outcome& outcome,
+                   const std::optional<audit::RowTally>& tally, bool testRun);
 
     MoveDialogServices m_services;
     moves::DatabaseTable m_table;

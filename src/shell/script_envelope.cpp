@@ -74,12 +74,21 @@ template <typename Put> void encodeScript(const QStringList& lines, Put&& put)
     }
 }
 
+} // namespace
+
 QStringList scriptLines(const QString& server, const QStringList& bodyLines)
 {
     return sessionPreamble(server) + sessionOpening() + bodyLines + sessionEnding();
 }
 
-} // namespace
+QStringList scriptPreview(const QString& server, const QStringList& bodyLines)
+{
+    try {
+        return scriptLines(server, bodyLines);
+    } catch (const ScriptError& e) {
+        return {QString::fromLocal8Bit(e.what())};
+    }
+}
 
 QByteArray scriptFileBytes(const QString& server, const QStringList& bodyLines)
 {

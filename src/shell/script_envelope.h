@@ -47,6 +47,15 @@ QStringList sessionOpening();
 // a limited number of open shells, and an abandoned one counts until it times out).
 QStringList sessionEnding();
 
+// The lines of a script file as text: the preamble, the opening, the body lines and the ending. This
+// is what the confirmation shows under "Show script…"; the body's lines are shared, not copied.
+// Throws ScriptError as sessionPreamble does.
+QStringList scriptLines(const QString& server, const QStringList& bodyLines);
+
+// What the confirmation shows of the script: scriptLines, or, when the server name is refused, the
+// reason as the one line (nothing would be written then; the run fails with it).
+QStringList scriptPreview(const QString& server, const QStringList& bodyLines);
+
 // The bytes of a script file: the platform's start (Windows: the UTF-8 byte-order mark; Unix: none),
 // the preamble lines, the opening, the body lines and the ending, each in the platform's script
 // encoding and ended by CR LF. A body line with line breaks of its own is kept as is.

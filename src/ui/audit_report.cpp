@@ -7,6 +7,22 @@
 
 namespace ui {
 
+void RowWatch::feed(const QString& chunk)
+{
+    if (m_mode == runs::RunMode::Test)
+        m_whatIf.feed(chunk);
+    else
+        m_tally.feed(chunk);
+}
+
+std::optional<audit::RowTally> RowWatch::tally()
+{
+    if (m_mode == runs::RunMode::Test)
+        return audit::RowTally{m_whatIf.count(), m_rows, {}};
+    m_tally.finish();
+    return m_tally.tally();
+}
+
 QString auditStatus(const runs::Outcome& outcome)
 {
     switch (outcome.status) {

@@ -1,5 +1,7 @@
 #include "dialogs.h"
 
+#include "confirm_run_box.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -27,11 +29,12 @@ void QtDialogs::information(const QString& text)
     QMessageBox::information(m_parent, title(), text, QMessageBox::Ok);
 }
 
-bool QtDialogs::confirm(const QString& text)
+RunAnswer QtDialogs::confirmRun(const RunConfirmation& confirmation)
 {
-    // OK is the default, as in the platform's confirmation box: Enter confirms, Escape cancels.
-    return QMessageBox::question(m_parent, title(), text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) ==
-           QMessageBox::Ok;
+    ConfirmRunBox box(confirmation, m_parent);
+    box.setWindowTitle(title());
+    box.exec();
+    return box.answer();
 }
 
 std::optional<QString> QtDialogs::inputBox(const QString& caption, const QString& prompt, const QString& value)

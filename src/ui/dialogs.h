@@ -1,9 +1,22 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QWidget;
+
+// What the confirmation of a run shows and offers.
+struct RunConfirmation {
+    QString text; // the question
+    // The script file's text, line by line (envelope::scriptLines), shown under "Show script…".
+    QStringList scriptLines;
+    int rowCount = 0; // the rows the script covers
+    // "Test run" next to OK: the same script with -WhatIf on every changing call.
+    bool offersTestRun = true;
+};
+
+enum class RunAnswer { Cancel, Run, TestRun };
 
 // Every modal message box and the text input box go through this interface, so windows can be
 // driven by tests that record the texts and answer from a script.
@@ -13,8 +26,8 @@ public:
     virtual void error(const QString& text) = 0;
     virtual void warning(const QString& text) = 0;
     virtual void information(const QString& text) = 0;
-    // OK and Cancel; true only for OK.
-    virtual bool confirm(const QString& text) = 0;
+    // OK, "Test run" (when offered) and Cancel, with the script collapsed under "Show script…".
+    virtual RunAnswer confirmRun(const RunConfirmation& confirmation) = 0;
     // The text the user entered, or nothing when the box was cancelled.
     virtual std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& value) = 0;
     // The file-save box, proposing the path; the chosen path, or nothing when it was cancelled.
@@ -31,7 +44,7 @@ public:
     void error(const QString& text) override;
     void warning(const QString& text) override;
     void information(const QString& text) override;
-    bool confirm(const QString& text) override;
+    RunAnswer confirmRun(const RunConfirmation& confirmation) override;
     std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& value) override;
     std::optional<QString> saveFileName(const QString& caption, const QString& proposedPath,
                                         const QString& filter) override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "run_service.h"
+#include "test_run.h"
 
 #include <QString>
 
@@ -24,7 +25,9 @@ struct RunReport {
 // also watches for PowerShell without a WSMan client, lets waiting events through, restores the
 // window and reports the outcome (runs::reportFor): an error box (its reason also in the log) before
 // the window is restored, the success message or a warning after. The request's own log callback is
-// replaced.
-runs::Outcome runAndReport(const RunReport& window, runs::Request request, const QString& successMessage);
+// replaced. A test run (its script with -WhatIf, test_run.h) counts the "What if:" lines of its
+// output and reports runs::testRunReportFor over the rows instead of the success message.
+runs::Outcome runAndReport(const RunReport& window, runs::Request request, const QString& successMessage,
+                           runs::RunMode mode = runs::RunMode::Real, int rows = 0);
 
 } // namespace ui

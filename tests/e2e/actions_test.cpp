@@ -610,3 +610,135 @@ TEST_F(HostileActions, DelegationsAndMoveRequestsReachTheirCmdletsUnchanged)
 }
 
 } // namespace
+
+namespace {
+
+// A test run of each changing action: the confirmation showed the script that a real run writes,
+// the same script ran with -WhatIf, the organisation is as it was, the log has one "What if:" line
+// per row, the box says so, and the grid with its selection is as before.
+TEST_F(Actions, TestRunOfEachActionChangesNothing)
+{
+    const struct {
+        const char* name;
+        int kind;
+        bool allServers;
+        // The rows to pick, by their cell in a column.
+        int column;
+        QStringList values;
+        QAction* TForm1::*item;
+        const char* cmdlet;
+    } cases[] = {
+        {"dismount", 0, false, 0, {QStringLiteral("DB01"), QStringLiteral("DB02")}, &TForm1::M2, "Dismount-Database"},
+        {"circular logging", 0, false, 0, {QStringLiteral("DB01")}, &TForm1::E1, "Set-MailboxDatabase"},
+        {"start components",
+         1,
+         false,
+         1,
+         {QStringLiteral("HubTransport"), QStringLiteral("ImapProxy")},
+         &TForm1::S2,
+         "Set-ServerComponentState"},
+        {"delete mailboxes",
+         2,
+         true,
+         0,
+         {QStringLiteral("Kevin White"), QStringLiteral("Jean Martin")},
+         &TForm1::D1,
+         nullptr},
+        {"delete move requests",
+         3,
+         false,
+         4,
+         {QStringLiteral("100"), QStringLiteral("45")},
+         &TForm1::D2,
+         "Remove-MoveRequest"},
+        {"remove delegations",
+         4,
+         false,
+         0,
+         {QStringLiteral("CORP\\asmith"), QStringLiteral("CORP\\bjones")},
+         &TForm1::R1,
+         "Remove-MailboxPermission"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        query(c.kind, c.allServers);
+        QList<int> rows;
+        for (const QString& v : c.values)
+            rows << rowWhere(c.column, v);
+        pick(rows);
+        const int rowCount = grid().dataRowCount();
+        const QList<int> selected = grid().selectedRows();
+        const int current = grid().currentSourceRow();
+        const QJsonObject before = org.state();
+
+        dialogs().answerTestRun();
+        choose((*form).*c.item);
+
+        ASSERT_EQ(dialogs().confirmations().size(), 1);
+        const RunConfirmation& confirmation = dialogs().confirmations()[0];
+        EXPECT_EQ(confirmation.rowCount, rows.size());
+        EXPECT_TRUE(confirmation.offersTestRun);
+        EXPECT_TRUE(confirmation.scriptLines.filter(QStringLiteral("WhatIf")).isEmpty())
+            << "the script shown is the real run's";
+        EXPECT_FALSE(confirmation.scriptLines.filter(QStringLiteral("Done: ")).isEmpty()) << "with its read-back";
+
+        const QString text =
+            QStringLiteral("Test run finished: nothing was changed.\nRows it would change: %1 of %1.").arg(rows.size());
+        EXPECT_EQ(dialogs().texts(QStringLiteral("information")), QStringList({text}))
+            << form->Memo1->toPlainText().toStdString();
+        EXPECT_TRUE(dialogs().texts(QStringLiteral("warning")).isEmpty());
+        const QStringList whatIfs =
+            form->Memo1->toPlainText().split(u'\n').filter(QRegularExpression(QStringLiteral("^What if: ")));
+        EXPECT_EQ(whatIfs.size(), rows.size()) << form->Memo1->toPlainText().toStdString();
+        EXPECT_FALSE(form->Memo1->toPlainText().contains(QStringLiteral("Done:"))) << "no read-back ran";
+
+        EXPECT_EQ(org.state(), before) << "nothing changed";
+        int changing = 0;
+        for (const auto& call : org.journal()) {
+            const QJsonObject o = call.toObject();
+            const QString cmdlet = o[QStringLiteral("cmdlet")].toString();
+            if (cmdlet.startsWith(QStringLiteral("Get-")) || cmdlet.endsWith(QStringLiteral("PSSession")))
+                continue;
+            ++changing;
+            EXPECT_TRUE(o[QStringLiteral("whatIf")].toBool()) << cmdlet.toStdString();
+            if (c.cmdlet)
+                EXPECT_EQ(cmdlet, QString::fromLatin1(c.cmdlet));
+        }
+        EXPECT_EQ(changing, rows.size());
+        EXPECT_EQ(org.calls(QStringLiteral("Remove-PSSession")).size(), 1) << "the session is closed as ever";
+
+        EXPECT_EQ(grid().dataRowCount(), rowCount);
+        EXPECT_EQ(grid().selectedRows(), selected);
+        EXPECT_EQ(grid().currentSourceRow(), current);
+        expectRestored();
+    }
+}
+
+// A test run that records an error is told like any run with errors: here the grid still lists a
+// move request that a real run just removed.
+TEST_F(Actions, TestRunWithAnErrorIsNotReportedAsFinished)
+{
+    query(3);
+    pick({rowWhere(4, QStringLiteral("100"))});
+    dialogs().answerConfirm(true);
+    choose(form->D2);
+    ASSERT_EQ(org.calls(QStringLiteral("Remove-MoveRequest")).size(), 1);
+    dialogs().clear();
+    org.clearJournal();
+
+    dialogs().answerTestRun();
+    choose(form->D2);
+    EXPECT_EQ(dialogs().texts(QStringLiteral("warning")),
+              QStringList({QStringLiteral("The job ended with errors.\nPlease, see the powershell log for more "
+                                          "information.")}))
+        << form->Memo1->toPlainText().toStdString();
+    EXPECT_TRUE(dialogs().texts(QStringLiteral("information")).isEmpty());
+    // Letters only: PowerShell's error view wraps the message.
+    EXPECT_TRUE(form->Memo1->toPlainText()
+                    .remove(QRegularExpression(QStringLiteral("[\\s|]")))
+                    .contains(QStringLiteral("Couldn'tfindamoverequest")))
+        << form->Memo1->toPlainText().toStdString();
+    expectRestored();
+}
+
+} // namespace

@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -518,6 +519,96 @@ TEST_F(Move, AFailedRefreshOrSubmissionSaysErrorBeforeTheDialogIsBack)
         dialogs().onShow = nullptr;
     });
     EXPECT_TRUE(org.calls(QStringLiteral("New-MoveRequest")).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// A test run of the move: the confirmation shows the real script, the same script runs with
+// -WhatIf, nothing is queued, the dialog's log has one "What if:" line per mailbox, and the dialog
+// and the grid are as they were. A mailbox that already has a request makes it a run with errors.
+TEST_F(Move, TestRunOfAMoveChangesNothing)
+{
+    const struct {
+        const char* name;
+        QStringList guids;
+        const char* primaryDb; // on Server1; nullptr: the user mailbox stays
+        const char* archiveDb; // on Server2; nullptr: the archive stays
+        bool fails;
+    } cases[] = {
+        {"user mailboxes only", {Anna, Lars, Marta}, "DB02", nullptr, false},
+        {"both kinds", {Robert}, "DB01", "DB04", false},
+        {"a mailbox that already has a request", {Anna, Hans}, "DB02", nullptr, true},
+    };
+    queryMailboxes();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pick(c.guids);
+        const QList<int> selected = grid().selectedRows();
+        const QJsonObject before = org.state();
+        org.clearJournal();
+        dialogs().clear();
+        openDialog([&](TForm2& d) {
+            if (!c.primaryDb)
+                d.CBMoveMailbox->click();
+            if (!c.archiveDb)
+                d.CBMoveArch->click();
+            if (c.primaryDb) {
+                chooseServer(d.CBDestServer, Server1);
+                chooseDatabase(d.LBDatabases, QString::fromLatin1(c.primaryDb));
+            }
+            if (c.archiveDb) {
+                chooseServer(d.CBDestArchServer, Server2);
+                chooseDatabase(d.LBArchDatabases, QString::fromLatin1(c.archiveDb));
+            }
+            org.clearJournal();
+            d.Memo1->clear(); // the dialog keeps every run's output; this case looks at its own
+            dialogs().answerTestRun();
+            d.BtnMove->click();
+
+            ASSERT_EQ(dialogs().confirmations().size(), 1);
+            const RunConfirmation& confirmation = dialogs().confirmations()[0];
+            EXPECT_EQ(confirmation.text, QStringLiteral("Do you really want to move selected mailboxes/archives?"));
+            EXPECT_EQ(confirmation.rowCount, c.guids.size());
+            EXPECT_TRUE(confirmation.scriptLines.filter(QStringLiteral("WhatIf")).isEmpty());
+            EXPECT_EQ(confirmation.scriptLines.filter(QStringLiteral("New-MoveRequest")).size(), 1);
+
+            const QString log = d.Memo1->toPlainText();
+            const QStringList whatIfs = log.split(u'\n').filter(QRegularExpression(QStringLiteral("^What if: ")));
+            if (c.fails) {
+                EXPECT_EQ(dialogs().texts(QStringLiteral("warning")), QStringList({EndedWithErrors}))
+                    << log.toStdString();
+                EXPECT_TRUE(dialogs().texts(QStringLiteral("information")).isEmpty());
+                // Letters only: PowerShell's error view wraps the message.
+                EXPECT_TRUE(QString(log)
+                                .remove(QRegularExpression(QStringLiteral("[\\s|]")))
+                                .contains(QStringLiteral("alreadyhasamoverequest")))
+                    << log.toStdString();
+                EXPECT_EQ(whatIfs.size(), c.guids.size() - 1);
+            } else {
+                EXPECT_EQ(dialogs().texts(QStringLiteral("information")),
+                          QStringList({QStringLiteral("Test run finished: nothing was changed.\nRows it would change: "
+                                                      "%1 of %1.")
+                                           .arg(c.guids.size())}))
+                    << log.toStdString();
+                EXPECT_EQ(whatIfs.size(), c.guids.size()) << log.toStdString();
+            }
+            const QJsonArray calls = org.calls(QStringLiteral("New-MoveRequest"));
+            EXPECT_EQ(calls.size(), c.guids.size());
+            for (const auto& call : calls)
+                EXPECT_TRUE(call.toObject()[QStringLiteral("whatIf")].toBool());
+            EXPECT_EQ(d.LBMailboxes->rowCount(), c.guids.size());
+            EXPECT_FALSE(d.isBusy());
+            EXPECT_TRUE(d.BtnMove->isEnabled());
+            if (!c.primaryDb)
+                d.CBMoveMailbox->click();
+            if (!c.archiveDb)
+                d.CBMoveArch->click();
+        });
+        EXPECT_EQ(org.state(), before) << "nothing was queued";
+        EXPECT_EQ(grid().selectedRows(), selected);
+    }
 }
 
 } // namespace

@@ -26,10 +26,10 @@ public:
     void error(const QString& text) override { report("error", text); }
     void warning(const QString& text) override { report("warning", text); }
     void information(const QString& text) override { report("information", text); }
-    bool confirm(const QString& text) override
+    RunAnswer confirmRun(const RunConfirmation& confirmation) override
     {
-        report("confirm", text);
-        return false;
+        report("confirm", confirmation.text);
+        return RunAnswer::Cancel;
     }
     std::optional<QString> inputBox(const QString&, const QString& prompt, const QString&) override
     {

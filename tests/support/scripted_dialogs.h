@@ -11,7 +11,9 @@
 
 // Records every box a window shows and answers confirmations and input boxes from a queue.
 // An unscripted confirmation answers Cancel and an unscripted input box is cancelled, so a
-// test that forgets to script an answer never goes on with a destructive action.
+// test that forgets to script an answer never goes on with a destructive action. A confirmation is
+// recorded as "confirm" with its question; what it offered (the script, its rows, "Test run") is
+// kept in confirmations().
 class ScriptedDialogs final : public Dialogs {
 public:
     struct Shown {
@@ -22,12 +24,13 @@ public:
     void error(const QString& text) override { show({QStringLiteral("error"), text}); }
     void warning(const QString& text) override { show({QStringLiteral("warning"), text}); }
     void information(const QString& text) override { show({QStringLiteral("information"), text}); }
-    bool confirm(const QString& text) override
+    RunAnswer confirmRun(const RunConfirmation& confirmation) override
     {
-        show({QStringLiteral("confirm"), text});
+        m_confirmations.append(confirmation);
+        show({QStringLiteral("confirm"), confirmation.text});
         if (m_confirmAnswers.empty())
-            return false;
-        const bool answer = m_confirmAnswers.front();
+            return RunAnswer::Cancel;
+        const RunAnswer answer = m_confirmAnswers.front();
         m_confirmAnswers.pop_front();
         return answer;
     }
@@ -54,7 +57,8 @@ public:
         return answer;
     }
 
-    void answerConfirm(bool ok) { m_confirmAnswers.push_back(ok); }
+    void answerConfirm(bool ok) { m_confirmAnswers.push_back(ok ? RunAnswer::Run : RunAnswer::Cancel); }
+    void answerTestRun() { m_confirmAnswers.push_back(RunAnswer::TestRun); }
     void answerInput(std::optional<QString> text) { m_inputAnswers.push_back(std::move(text)); }
     void answerSave(std::optional<QString> path) { m_saveAnswers.push_back(std::move(path)); }
 
@@ -67,7 +71,12 @@ public:
                 out << s.text;
         return out;
     }
-    void clear() { m_shown.clear(); }
+    const QList<RunConfirmation>& confirmations() const { return m_confirmations; }
+    void clear()
+    {
+        m_shown.clear();
+        m_confirmations.clear();
+    }
 
     // Called as each box is shown, so a test can see the window as the user sees it then.
     std::function<void(const Shown&)> onShow;
@@ -81,7 +90,8 @@ private:
     }
 
     QList<Shown> m_shown;
-    std::deque<bool> m_confirmAnswers;
+    QList<RunConfirmation> m_confirmations;
+    std::deque<RunAnswer> m_confirmAnswers;
     std::deque<std::optional<QString>> m_inputAnswers;
     std::deque<std::optional<QString>> m_saveAnswers;
 };

@@ -3,6 +3,7 @@
 #include "verification.h"
 
 #include "print_qstring.h"
+#include "what_if_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -385,6 +386,57 @@ TEST(BulkActions, ExportFolderMustBeUncAndLosesOneFinalBackslash)
         << hostile.bodyLines[9].toStdString();
     EXPECT_EQ(actions::planAction({BulkAction::E2, {}, rowsOf({}), -1, QStringLiteral("C:\\")}).kind,
               ActionPlan::Kind::Refused);
+}
+
+} // namespace
+
+namespace {
+
+// A test run's script: the real one with -WhatIf on every changing call and nothing else changed,
+// and no read-back (it would find every row not done).
+TEST(BulkActions, TestRunPutsWhatIfOnEveryChangingCallAndDropsTheReadBack)
+{
+    const struct {
+        const char* name;
+        BulkAction action;
+        ModeWords words;
+        Table rows;
+        const char* folder;
+    } cases[] = {
+        {"dismount", BulkAction::M2, modes("dismount", "", "", ""), databases, ""},
+        {"mount", BulkAction::M2, modes("mount", "", "", ""), databases, ""},
+        {"circular logging", BulkAction::E1, modes("", "enablecircual", "", ""), databases, ""},
+        {"components", BulkAction::S2, modes("", "", "component", ""), components, ""},
+        {"delete mailboxes", BulkAction::D1, {}, mailboxes, ""},
+        {"export", BulkAction::E2, {}, mailboxes, "\\\\fs01\\pst"},
+        {"move requests", BulkAction::D2, modes("", "", "", "cancel"), moveRequests, ""},
+        {"delegations", BulkAction::R1, {}, delegations, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActionInput input;
+        input.action = c.action;
+        input.modes = c.words;
+        input.rows = rowsOf(c.rows);
+        input.folder = QString::fromUtf8(c.folder);
+        const ActionPlan plan = actions::planAction(input);
+        ASSERT_EQ(plan.kind, ActionPlan::Kind::Run);
+        EXPECT_EQ(plan.rowCount, int(c.rows.size()));
+
+        const QStringList test = plan.scriptBody(runs::RunMode::Test);
+        EXPECT_EQ(whatIfFaults(test), QStringList());
+        EXPECT_TRUE(test.filter(changingCmdlet()).size() > 0) << "the fixture reaches a changing call";
+        EXPECT_EQ(test, plan.testBodyLines + QStringList{runs::outcomeLine()}) << "no read-back";
+        EXPECT_TRUE(test.filter(QStringLiteral("Done:")).isEmpty());
+
+        const QStringList real = plan.scriptBody(runs::RunMode::Real);
+        EXPECT_EQ(real, plan.scriptBody());
+        EXPECT_TRUE(real.filter(QStringLiteral("WhatIf")).isEmpty());
+        EXPECT_EQ(real, plan.bodyLines + plan.checkLines + QStringList{runs::outcomeLine()});
+        QStringList withoutWhatIf = plan.testBodyLines;
+        withoutWhatIf.replaceInStrings(QStringLiteral(" -WhatIf"), QString());
+        EXPECT_EQ(withoutWhatIf, plan.bodyLines) << "otherwise the very script that would run";
+    }
 }
 
 } // namespace

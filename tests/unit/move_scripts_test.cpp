@@ -2,6 +2,7 @@
 #include "outcome.h"
 
 #include "print_qstring.h"
+#include "what_if_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,16 @@ TEST_P(MovePlanTest, DecidesAndComposes)
         return;
     EXPECT_EQ(plan.bodyLines, c.bodyLines);
     EXPECT_EQ(plan.scriptBody(), c.bodyLines + QStringList{runs::outcomeLine()}) << "the outcome line comes last";
+    EXPECT_EQ(plan.rowCount, c.input.guids.size());
+
+    // A test run: the same lines with -WhatIf on the move call alone.
+    const QStringList test = plan.scriptBody(runs::RunMode::Test);
+    EXPECT_EQ(whatIfFaults(test), QStringList());
+    ASSERT_EQ(test.size(), c.bodyLines.size() + 1);
+    EXPECT_EQ(test[0], c.bodyLines[0]);
+    QStringList withoutWhatIf = test;
+    withoutWhatIf.replaceInStrings(QStringLiteral(" -WhatIf"), QString());
+    EXPECT_EQ(withoutWhatIf, plan.scriptBody());
 }
 
 const QString EX1 = u8("EX1.corp.example.com");

@@ -58,7 +58,7 @@ public static class Cmdlets
         try
         {
             Faults.BeforeCall(cmdlet, name);
-            Journal.Write(name, bound);
+            Journal.Write(name, bound, WhatIfInEffect(cmdlet, bound));
             var call = new Call(cmdlet, bound, name);
             if (streamingPipeline is not null && name is not ("New-PSSession" or "Import-PSSession" or "Remove-PSSession") &&
                 !ReferenceEquals(streamingPipeline, call.Pipeline))
@@ -117,6 +117,16 @@ public static class Cmdlets
             cmdlet.WriteError(new ErrorRecord(e, "ExchangeSimUnsupported", ErrorCategory.NotSpecified, null));
             return null;
         }
+    }
+
+    // Whether a call that could change something only says what it would do: -WhatIf on the call,
+    // or $WhatIfPreference where the caller set it. Commands without ShouldProcess have no WhatIf.
+    private static bool WhatIfInEffect(PSCmdlet cmdlet, IDictionary bound)
+    {
+        if (!cmdlet.MyInvocation.MyCommand.Parameters.ContainsKey("WhatIf")) return false;
+        if (bound.Contains("WhatIf"))
+            return bound["WhatIf"] switch { SwitchParameter s => s.IsPresent, bool b => b, _ => false };
+        return LanguagePrimitives.IsTrue(cmdlet.SessionState.PSVariable.GetValue("WhatIfPreference"));
     }
 
     // Commands a role grants: the session offers only those of the signed-in administrator's roles.
@@ -209,11 +219,13 @@ public static class Cmdlets
             Error(new ManagementObjectAmbiguousException($"The operation couldn't be performed because '{id}' matches multiple entries."));
 
         // The engine's own confirmation; in a non-interactive run a needed prompt fails as it would in pwsh.
-        public bool ShouldProcess(string target, string action)
+        // Exchange hands the engine one sentence that names the object, so -WhatIf prints
+        // "What if: <message>" rather than PowerShell's "Performing the operation ... on target ...".
+        public bool ShouldProcess(string target, string message)
         {
             try
             {
-                return Cmdlet.ShouldProcess(target, action);
+                return Cmdlet.ShouldProcess(message, "Are you sure you want to perform this action?\n" + message, "Confirm");
             }
             catch (Exception e) when (e is HostException or PSInvalidOperationException)
             {
@@ -365,6 +377,8 @@ public static class Cmdlets
         {
             if ((o is PSObject p ? p.BaseObject : o) is SimPSSession s && s.Open)
             {
+                // PowerShell's own cmdlet honours -WhatIf and $WhatIfPreference: the session then stays open.
+                if (!c.Cmdlet.ShouldProcess(s.ComputerName)) continue;
                 s.Open = false;
                 Sessions.Remove(s.SessionId);
             }
@@ -458,7 +472,7 @@ public static class Cmdlets
         }
         var state = c.Raw("State")!.ToString()!;
         var requester = c.Raw("Requester")!.ToString()!;
-        if (!c.ShouldProcess(s.Name, $"Setting the state of component '{comp.Component}' to '{state}' for requester '{requester}'")) return;
+        if (!c.ShouldProcess(s.Name, $"Setting the state of component \"{comp.Component}\" on server \"{s.Name}\" to \"{state}\" for requester \"{requester}\".")) return;
         // Each requester keeps its own entry; setting one leaves the others' holds in place.
         comp.Requesters ??= new List<RequesterStateRec>();
         comp.Requesters.RemoveAll(r => string.Equals(r.Requester, requester, StringComparison.OrdinalIgnoreCase));
@@ -496,8 +510,9 @@ public static class Cmdlets
         Store.BeginChange();
         var d = ResolveDatabase(c, c.Raw("Identity"));
         if (d is null) return;
-        var action = mount ? "Mounting database" : "Dismounting database";
-        if (!c.ShouldProcess(d.Name, mount ? action : action + ". This may result in reduced availability for mailboxes in the database")) return;
+        var message = mount ? $"Mounting database \"{d.Name}\"."
+                            : $"Dismounting database \"{d.Name}\". This may result in reduced availability for mailboxes in the database.";
+        if (!c.ShouldProcess(d.Name, message)) return;
         if (d.Mounted == mount) return;
         d.Mounted = mount;
         Store.MarkChanged();
@@ -508,7 +523,7 @@ public static class Cmdlets
         Store.BeginChange();
         var d = ResolveDatabase(c, c.Raw("Identity"));
         if (d is null) return;
-        if (!c.ShouldProcess(d.Name, "Setting mailbox database")) return;
+        if (!c.ShouldProcess(d.Name, $"Setting mailbox database \"{d.Name}\".")) return;
         if (c.Raw("CircularLoggingEnabled") is bool circular && circular != d.CircularLoggingEnabled)
         {
             d.CircularLoggingEnabled = circular;
@@ -737,7 +752,7 @@ public static class Cmdlets
         var rights = (c.Raw("AccessRights") as IEnumerable)?.Cast<object>().Select(r => r.ToString()!).ToList() ?? new List<string>();
         var deny = c.Switch("Deny");
         var identity = org.MailboxIdentity(m);
-        if (!c.ShouldProcess(identity, $"Removing mailbox permission \"{identity}\" for user \"{user}\" with access rights \"{string.Join(", ", rights)}\"")) return;
+        if (!c.ShouldProcess(identity, $"Removing mailbox permission \"{identity}\" for user \"{user}\" with access rights \"{string.Join(", ", rights)}\".")) return;
 
         var matches = org.State.Permissions.Where(p =>
             string.Equals(p.Mailbox, m.Guid, StringComparison.OrdinalIgnoreCase) &&
@@ -772,7 +787,7 @@ public static class Cmdlets
             (string.Equals(sm.Guid, idText, StringComparison.OrdinalIgnoreCase) || string.Equals(sm.DisplayName, idText, StringComparison.OrdinalIgnoreCase)));
         if (discovery is not null)
         {
-            if (!c.ShouldProcess(discovery.DisplayName, $"Removing mailbox \"{discovery.DisplayName}\" will remove the Active Directory user object and mark the mailbox in the database for removal")) return;
+            if (!c.ShouldProcess(discovery.DisplayName, $"Removing mailbox \"{discovery.DisplayName}\" will remove the Active Directory user object and mark the mailbox in the database for removal.")) return;
             org.State.SystemMailboxes.Remove(discovery);
             org.Invalidate();
             Store.MarkChanged();
@@ -781,7 +796,7 @@ public static class Cmdlets
         var m = ResolveMailbox(c, c.Raw("Identity"));
         if (m is null) return;
         var identity = org.MailboxIdentity(m);
-        if (!c.ShouldProcess(identity, $"Removing mailbox \"{identity}\" will remove the Active Directory user object and mark the mailbox and the archive (if present) in the database for removal")) return;
+        if (!c.ShouldProcess(identity, $"Removing mailbox \"{identity}\" will remove the Active Directory user object and mark the mailbox and the archive (if present) in the database for removal.")) return;
         var permanent = c.Raw("Permanent") is true;
         org.State.Mailboxes.Remove(m);
         org.State.Permissions.RemoveAll(p => string.Equals(p.Mailbox, m.Guid, StringComparison.OrdinalIgnoreCase));
@@ -831,7 +846,7 @@ public static class Cmdlets
             c.Ambiguous(text);
             return;
         }
-        if (!c.ShouldProcess(text, $"Removing the {state} mailbox \"{found[0].DisplayName}\" from database \"{db.Name}\" permanently")) return;
+        if (!c.ShouldProcess(text, $"Removing the {state} mailbox \"{found[0].DisplayName}\" from database \"{db.Name}\" permanently.")) return;
         org.State.DisconnectedMailboxes.Remove(found[0]);
         Store.MarkChanged();
     }
@@ -882,7 +897,7 @@ public static class Cmdlets
         if (r is null) return;
         var m = org.MailboxByGuid(r.Mailbox);
         var identity = m is null ? r.Mailbox : org.MailboxIdentity(m);
-        if (!c.ShouldProcess(identity, $"Removing completed move request \"{identity}\"")) return;
+        if (!c.ShouldProcess(identity, $"Removing completed move request \"{identity}\".")) return;
         org.State.MoveRequests.Remove(r);
         org.Invalidate();
         Store.MarkChanged();
@@ -946,7 +961,7 @@ public static class Cmdlets
             c.Error(new RecipientTaskException($"The mailbox '{identity}' is already in the target database."), ErrorCategory.InvalidArgument);
             return;
         }
-        if (!c.ShouldProcess(identity, $"Creating move request \"{identity}\"")) return;
+        if (!c.ShouldProcess(identity, $"Creating move request \"{identity}\".")) return;
         var rec = new MoveRequestRec
         {
             Mailbox = m.Guid,
@@ -1045,7 +1060,7 @@ public static class Cmdlets
             c.Error(new RecipientTaskException($"Name '{name}' is already in use by another export request for mailbox '{identity}'."), ErrorCategory.InvalidArgument);
             return;
         }
-        if (!c.ShouldProcess(identity, $"Creating mailbox export request \"{identity}\\{name}\"")) return;
+        if (!c.ShouldProcess(identity, $"Creating mailbox export request \"{identity}\\{name}\".")) return;
         var rec = new ExportRequestRec
         {
             Name = name, Mailbox = m.Guid, FilePath = path, IsArchive = isArchive, Status = "Queued",

@@ -12,7 +12,8 @@ public static class Journal
 {
     private static readonly JsonWriterOptions Options = new() { Encoder = JavaScriptEncoder.UnsafeRelaxedJsonEscaping };
 
-    public static void Write(string cmdlet, IDictionary bound)
+    // whatIf marks a call that only said what it would do (-WhatIf): a test run, nothing changed.
+    public static void Write(string cmdlet, IDictionary bound, bool whatIf = false)
     {
         var path = Environment.GetEnvironmentVariable("EXCHANGE_SIM_JOURNAL");
         if (string.IsNullOrEmpty(path)) return;
@@ -21,6 +22,7 @@ public static class Journal
         {
             w.WriteStartObject();
             w.WriteString("cmdlet", cmdlet);
+            if (whatIf) w.WriteBoolean("whatIf", true);
             w.WritePropertyName("parameters");
             w.WriteStartObject();
             foreach (DictionaryEntry e in bound)

@@ -950,6 +950,87 @@ TEST_F(Sim, BulkActionLinesRunWithExchangesParameters)
               QStringLiteral("DB03"));
 }
 
+// -WhatIf on each changing cmdlet the console calls: Exchange's "What if:" sentence on the host, one
+// per call, nothing changed, and each call journalled as one that only said what it would do.
+TEST_F(Sim, ChangingCmdletsUnderWhatIfSayWhatTheyWouldDoAndChangeNothing)
+{
+    const QString jsmith = guidOf(QStringLiteral("jsmith"));
+    const QString disabled = find("disconnectedMailboxes", "displayName", QStringLiteral("Fernanda García"))
+                                 .value(QStringLiteral("guid"))
+                                 .toString();
+    const QString rtaylor = guidOf(QStringLiteral("rtaylor"));
+    const struct {
+        QString line;
+        QString whatIf; // the start of its "What if:" line
+    } lines[] = {
+        {QStringLiteral("Dismount-Database -Identity DB02 -Confirm:$False -WhatIf"),
+         QStringLiteral("What if: Dismounting database \"DB02\". This may result in reduced availability")},
+        {QStringLiteral("Mount-Database -Identity DB06 -Confirm:$False -WhatIf"),
+         QStringLiteral("What if: Mounting database \"DB06\".")},
+        {QStringLiteral("Set-MailboxDatabase -Identity DB01 -CircularLoggingEnabled $true -Confirm:$False -WhatIf"),
+         QStringLiteral("What if: Setting mailbox database \"DB01\".")},
+        {QStringLiteral("Set-ServerComponentState -Component HubTransport -Identity EXSRV02 -Requester HealthApi "
+                        "-State Active -WhatIf"),
+         QStringLiteral("What if: Setting the state of component \"HubTransport\" on server \"EXSRV02\"")},
+        {QStringLiteral("Remove-Mailbox -Identity %1 -Confirm:$False -Permanent:$true -WhatIf").arg(jsmith),
+         QStringLiteral("What if: Removing mailbox \"")},
+        {QStringLiteral("Remove-StoreMailbox -Database DB02 -Identity %1 -MailboxState Disabled -Confirm:$False "
+                        "-WhatIf")
+             .arg(disabled),
+         QStringLiteral("What if: Removing the Disabled mailbox \"Fernanda García\" from database \"DB02\"")},
+        {QStringLiteral("New-MailboxExportRequest -mailbox %1 -FilePath \"\\\\srv\\share\\Robert Taylor.pst\" "
+                        "-IsArchive -Confirm:$False -WhatIf")
+             .arg(rtaylor),
+         QStringLiteral("What if: Creating mailbox export request \"")},
+        {QStringLiteral("Remove-MailboxPermission -Identity lobrien -User CORP\\teamlead -AccessRights FullAccess "
+                        "-InheritanceType All -Confirm:$False -WhatIf"),
+         QStringLiteral("What if: Removing mailbox permission \"")},
+        {QStringLiteral("Remove-MoveRequest -Identity hbecker -Confirm:$False -WhatIf"),
+         QStringLiteral("What if: Removing completed move request \"")},
+        {QStringLiteral("New-MoveRequest -Identity aschmidt -TargetDatabase DB03 -PrimaryOnly \u2013baditemlimit 100 "
+                        "-AcceptLargeDataLoss -WhatIf"),
+         QStringLiteral("What if: Creating move request \"")},
+    };
+    const QByteArray before = testenv::readAll(org.statePath());
+    QString body;
+    for (const auto& l : lines)
+        body += l.line + QStringLiteral("\r\n");
+    const RunResult r = pwsh(body);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    const QStringList said = r.out.split(u'\n').filter(QRegularExpression(QStringLiteral("^What if: ")));
+    ASSERT_EQ(said.size(), int(std::size(lines))) << r.out.toStdString();
+    for (size_t i = 0; i < std::size(lines); ++i)
+        EXPECT_TRUE(said[int(i)].startsWith(lines[i].whatIf)) << said[int(i)].toStdString();
+    EXPECT_EQ(testenv::readAll(org.statePath()), before) << "nothing changed";
+    const QJsonArray journal = org.journal();
+    ASSERT_EQ(journal.size(), int(std::size(lines)) + 2);
+    for (int i = 0; i < journal.size(); ++i)
+        EXPECT_EQ(journal[i].toObject().value(QStringLiteral("whatIf")).toBool(), i >= 2) << i;
+
+    // An identity that does not exist is an error under -WhatIf too, and says nothing.
+    org.clearJournal();
+    const RunResult missing = pwsh(QStringLiteral("Mount-Database -Identity DB99 -Confirm:$False -WhatIf\r\n"
+                                                  "if ($Error.Count -gt 0) { exit 1 }\r\n"));
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_FALSE(missing.out.contains(QStringLiteral("What if:")));
+    EXPECT_TRUE(flat(missing.err).contains(QStringLiteral("'DB99' couldn't be found"))) << missing.err.toStdString();
+
+    // $WhatIfPreference would also keep the session open: Remove-PSSession honours it as PowerShell's does.
+    org.clearJournal();
+    const RunResult preference =
+        pwsh(QStringLiteral("$WhatIfPreference = $true\r\nMount-Database -Identity DB06 -Confirm:$False\r\n"
+                            "Remove-PSSession $session\r\n"));
+    ASSERT_EQ(preference.exitCode, 0) << preference.err.toStdString();
+    EXPECT_TRUE(preference.out.contains(QStringLiteral("What if: Mounting database \"DB06\".")));
+    EXPECT_TRUE(preference.out.contains(QStringLiteral("What if: Performing the operation \"Remove-PSSession\"")))
+        << preference.out.toStdString();
+    EXPECT_EQ(testenv::readAll(org.statePath()), before);
+    const QJsonArray calls = org.calls(QStringLiteral("Remove-PSSession"));
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_TRUE(calls[0].toObject().value(QStringLiteral("whatIf")).toBool());
+}
+
 TEST_F(Sim, ComponentStatesAreKeptPerRequester)
 {
     // EXSRV03 is in maintenance: ServerWideOffline Inactive and HubTransport Draining, both by Maintenance.

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QStringList>
+
+// The text of a script as the rows of a list view, for the confirmation's "Show script…". A
+// million-row action writes its values into one line of some 40 million characters; no text view
+// lays that out quickly, so every row here is one line of the script, or a piece of at most
+// PieceLength characters of a longer one, and a view with uniform row heights shows any of them at
+// the cost of the few on screen. A line break inside a line (a cell's own, kept within its quotes)
+// starts a new row, as it starts a new line of the file. Only an index of the pieces is kept; the
+// text is the caller's lines, shared, not copied.
+class ScriptTextModel final : public QAbstractListModel {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ScriptTextModel)
+
+public:
+    static constexpr qsizetype PieceLength = 160;
+
+    explicit ScriptTextModel(QObject* parent = nullptr);
+
+    void setLines(const QStringList& lines);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    // Whether the row goes on the line of the row before it (a piece of a long line).
+    bool continuesLine(int row) const;
+
+private:
+    struct Piece {
+        qsizetype line;
+        qsizetype start;
+        qsizetype length;
+        bool continuation;
+    };
+    QStringList m_lines;
+    QList<Piece> m_pieces;
+};
