@@ -83,6 +83,44 @@ TEST_F(Audit, ARealActionAppendsOneRecordWithItsRowsScriptAndOutcome)
     EXPECT_EQ(file.readAll(), audit::toJsonLine(r));
 }
 
+// A test run is recorded as one: its script is the -WhatIf one, and its done rows are the rows it
+// would change; the real run after it is recorded apart, with its own script.
+TEST_F(Audit, ATestRunIsRecordedWithItsOwnScriptAndTheRowsItWouldChange)
+{
+    query(0);
+    pick({rowWhere(0, QStringLiteral("DB01")), rowWhere(0, QStringLiteral("DB02"))});
+    ASSERT_TRUE(form->PopupMenu1Popup());
+    actions::ActionInput input;
+    input.action = actions::BulkAction::M2;
+    input.modes = form->menuState().modes;
+    input.rows = quoting::rowsOfModel(*grid().resultsModel(), grid().selectedRows());
+    const actions::ActionPlan plan = actions::planAction(input);
+
+    dialogs().answerTestRun();
+    choose(form->M2);
+    dialogs().answerConfirm(true);
+    choose(form->M2);
+
+    const audit::History h = history();
+    ASSERT_EQ(h.records.size(), 2);
+    const audit::Record& real = h.records[0]; // newest first
+    const audit::Record& test = h.records[1];
+    EXPECT_TRUE(test.test);
+    EXPECT_EQ(test.status, QStringLiteral("succeeded"));
+    EXPECT_EQ(test.rows, real.rows);
+    EXPECT_EQ(test.scriptSha256,
+              QCryptographicHash::hash(envelope::scriptFileBytes(FirstServer, plan.scriptBody(runs::RunMode::Test)),
+                                       QCryptographicHash::Sha256)
+                  .toHex());
+    ASSERT_TRUE(test.tally.has_value());
+    EXPECT_EQ(*test.tally, (audit::RowTally{2, 2, {}}));
+
+    EXPECT_FALSE(real.test);
+    EXPECT_NE(real.scriptSha256, test.scriptSha256);
+    ASSERT_TRUE(real.tally.has_value());
+    EXPECT_EQ(*real.tally, (audit::RowTally{2, 2, {}}));
+}
+
 // A component another requester holds stays down: the record names the row and its reason, and the
 // history lists both runs newest first; its filter narrows them and Copy takes what is chosen.
 TEST_F(Audit, ARowNotDoneIsRecordedWithItsReasonAndTheHistoryListsIt)
