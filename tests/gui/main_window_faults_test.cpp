@@ -18,7 +18,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#ifdef Q_OS_UNIX
 #include <signal.h>
+#endif
 
 using testenv::ScopedEnv;
 
@@ -60,6 +62,7 @@ QByteArray writeResult(const QByteArray& octalEscaped)
 // engine's run in e2e_faults.
 TEST_F(Faults, ResultFilesThatAreNotTextLoadWhatTheyCan)
 {
+    SKIP_WITHOUT_FAKE_POWERSHELL();
     const struct {
         const char* what;
         QByteArray result; // printf escapes
@@ -107,6 +110,7 @@ TEST_F(Faults, PowerShellMissingFromThePathIsNamedAndLeavesNothingInTmp)
 // server list stored as at any close.
 TEST_F(Faults, ClosingDuringAQueryEndsPowerShellRemovesTheFolderAndSavesTheList)
 {
+    SKIP_WITHOUT_FAKE_POWERSHELL();
     const QString pidFile = tmp.filePath(QStringLiteral("pid"));
     FakePowerShell pwsh("echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 60");
     TForm1 form(fs.services());
@@ -119,7 +123,9 @@ TEST_F(Faults, ClosingDuringAQueryEndsPowerShellRemovesTheFolderAndSavesTheList)
 
     const qint64 pid = testenv::readAll(pidFile).trimmed().toLongLong();
     ASSERT_GT(pid, 0);
+#ifdef Q_OS_UNIX
     EXPECT_NE(::kill(pid_t(pid), 0), 0) << "PowerShell still runs";
+#endif
     QFile::remove(pidFile);
     EXPECT_TRUE(leftInTmp().isEmpty()) << leftInTmp().join(u' ').toStdString();
     QSettings settings(fs.settingsFile, QSettings::IniFormat);
@@ -170,6 +176,7 @@ TEST_F(Faults, TwoWindowsOnTheSameSettingsEachWriteAWholeList)
 // into another folder. The run goes into a new private folder, so nothing is written through them.
 TEST_F(Faults, LinksPlantedInTmpAreNeverWrittenThrough)
 {
+    SKIP_WITHOUT_FAKE_POWERSHELL();
     QTemporaryDir victim;
     const QStringList names = {QStringLiteral("commands.ps1"),  QStringLiteral("commands2.ps1"),
                                QStringLiteral("commands3.ps1"), QStringLiteral("results.csv"),

@@ -2,10 +2,10 @@
 # would give Qt one are removed, so a QApplication created too early makes these tests fail.
 string(REPLACE "." "\\." velmaro_version_pattern "${PROJECT_VERSION}")
 add_test(NAME velmaro_version
-    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:velmaro> -DARG=--version
+    COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" -DPROGRAM=$<TARGET_FILE:velmaro> -DARG=--version
             "-DEXPECTED=^Velmaro ${velmaro_version_pattern}\n$" -P ${CMAKE_CURRENT_LIST_DIR}/scripts/command_line_check.cmake)
 add_test(NAME velmaro_help
-    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:velmaro> -DARG=--help
+    COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" -DPROGRAM=$<TARGET_FILE:velmaro> -DARG=--help
             "-DEXPECTED=^Usage: [^\n]*velmaro \\[options\\]\n.*-h, --help[^\n]*\n.*-v, --version"
             -P ${CMAKE_CURRENT_LIST_DIR}/scripts/command_line_check.cmake)
 set_tests_properties(velmaro_version velmaro_help PROPERTIES

@@ -6,7 +6,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 using testenv::ScopedEnv;
 
@@ -91,6 +93,7 @@ TEST(Envelope, UnusableTmpIsAnErrorNotACrash)
         ScopedEnv env("TMP", base.path() + QStringLiteral("/does-not-exist"));
         EXPECT_THROW(envelope::RunFolder(), envelope::ScriptError);
     }
+#ifdef Q_OS_UNIX // Windows' read-only attribute does not lock a folder; its access list would
     if (geteuid() != 0) { // root writes anywhere
         const QString locked = base.path() + QStringLiteral("/locked");
         QDir().mkpath(locked);
@@ -98,6 +101,7 @@ TEST(Envelope, UnusableTmpIsAnErrorNotACrash)
         ScopedEnv env("TMP", locked);
         EXPECT_THROW(envelope::RunFolder(), envelope::ScriptError);
     }
+#endif
 }
 
 TEST(Envelope, WithoutTmpTheTemporaryFolderIsThePlatformsNeverTheRoot)
