@@ -37,3 +37,61 @@ windows_wine() {
     [[ -n $wine ]] || wine=/usr/lib/wine/wine64
     [[ -x $wine ]] || { echo "wine64 not found (Debian package wine64)" >&2; return 1; }
 }
+
+# An X server of its own on a free display, for the program's real windows (the windows platform
+# plugin draws through Wine's X11 driver). Sets DISPLAY and x_pid; the caller kills x_pid.
+windows_start_x() {
+    local n
+    for _ in 1 2 3 4 5; do
+        n=$((100 + RANDOM % 400))
+        [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
+        Xvfb ":$n" -screen 0 "${VELMARO_SCREEN:-1280x800x24}" -nolisten tcp >/dev/null 2>&1 &
+        x_pid=$!
+        export DISPLAY=":$n"
+        for _ in $(seq 50); do
+            xdpyinfo >/dev/null 2>&1 && return 0
+            kill -0 "$x_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill "$x_pid" 2>/dev/null || true
+    done
+    echo "Xvfb did not start" >&2
+    return 1
+}
+
+# Waits up to $1 seconds for a top-level X window whose name is exactly $2; prints its id.
+windows_wait_for_window() {
+    local id
+    for _ in $(seq $(($1 * 10))); do
+        id=$(xwininfo -root -tree 2>/dev/null | grep -F " \"$2\": " | awk '{ print $1; exit }')
+        [[ -n $id ]] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+# Starts the console under Wine with the windows platform plugin, as a user would (on the X server
+# of windows_start_x); sets app_pid. Its output goes to $1.
+windows_start_console() {
+    (unset QT_QPA_PLATFORM; exec "$root/tests/windows/run-under-wine" "$qt_mingw" "$build/src/app/velmaro.exe") \
+        >"$1" 2>&1 &
+    app_pid=$!
+}
+
+# Asks the console's windows to close as the window's close button would (WM_CLOSE, which Wine's
+# taskkill posts without /F), and waits up to $1 seconds for it to end; gives its exit status.
+windows_close_console() {
+    "$wine" taskkill /IM velmaro.exe >/dev/null 2>&1 || true
+    for _ in $(seq $(($1 * 10))); do
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$app_pid" 2>/dev/null; then
+        echo "velmaro.exe did not end within $1 s of being asked to close" >&2
+        return 124
+    fi
+    local status=0
+    wait "$app_pid" || status=$?
+    app_pid=""
+    return "$status"
+}

@@ -94,6 +94,10 @@ TEST_F(Faults, ResultFilesThatAreNotTextLoadWhatTheyCan)
 
 TEST_F(Faults, PowerShellMissingFromThePathIsNamedAndLeavesNothingInTmp)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "Qt's temporary folder is TMP itself on Windows, so the fixture's own folders land in the TMP "
+                    "this watches for leftovers; and the program named is pwsh";
+#endif
     ScopedEnv path("PATH", tmp.filePath(QStringLiteral("no-programs-here")));
     TForm1 form(fs.services());
     runs::Request request;

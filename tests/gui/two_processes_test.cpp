@@ -46,7 +46,8 @@ TEST(TwoProcesses, ClosingAtTheSameInstantLeavesOneWholeListOfEither)
             ASSERT_TRUE(p.waitForStarted(10000)) << p.errorString().toStdString();
             while (!p.canReadLine() && p.state() == QProcess::Running)
                 p.waitForReadyRead(100);
-            ASSERT_EQ(p.readLine(), "ready\n") << p.readAllStandardError().toStdString();
+            // Windows' C runtime ends the line with CR LF.
+            ASSERT_EQ(p.readLine().trimmed(), "ready") << p.readAllStandardError().toStdString();
         }
         // Both are told at once, one write after the other; the order alternates between rounds.
         const size_t first = size_t(round % 2);

@@ -28,6 +28,9 @@ TEST(Envelope, PreambleOpensTheExchangeSessionOnTheServer)
 
 TEST(Envelope, ScriptFileIsPreambleAndBodyWithCrLfAndNoByteOrderMark)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "on Windows the script is UTF-8 after a byte-order mark, checked by wincore_test";
+#endif
     const QByteArray bytes = envelope::scriptFileBytes(
         QStringLiteral("EX01"), {QStringLiteral("$a = 1\r\n$b = \"Zoë\""), QStringLiteral("$c = 3")});
     EXPECT_EQ(bytes, QByteArray("$session=New-PSSession -ConfigurationName Microsoft.Exchange -ConnectionUri "
@@ -45,6 +48,11 @@ TEST(Envelope, ScriptFileIsPreambleAndBodyWithCrLfAndNoByteOrderMark)
 
 TEST(Envelope, RunFolderIsPrivateAndInsideTmpEvenWithBlanks)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "checks the Unix forms: '/' separators, POSIX permission bits and pwsh's arguments; on "
+                    "Windows the owner-only access list is checked by wincore_test and the command line by "
+                    "windows_command_line_test";
+#endif
     QTemporaryDir base;
     const QString tmp = base.path() + QStringLiteral("/Temp Folder With Blanks");
     ASSERT_TRUE(QDir().mkpath(tmp));
@@ -93,7 +101,7 @@ TEST(Envelope, UnusableTmpIsAnErrorNotACrash)
         ScopedEnv env("TMP", base.path() + QStringLiteral("/does-not-exist"));
         EXPECT_THROW(envelope::RunFolder(), envelope::ScriptError);
     }
-#ifdef Q_OS_UNIX // Windows' read-only attribute does not lock a folder; its access list would
+#ifdef Q_OS_UNIX          // Windows' read-only attribute does not lock a folder; its access list would
     if (geteuid() != 0) { // root writes anywhere
         const QString locked = base.path() + QStringLiteral("/locked");
         QDir().mkpath(locked);
@@ -106,6 +114,9 @@ TEST(Envelope, UnusableTmpIsAnErrorNotACrash)
 
 TEST(Envelope, WithoutTmpTheTemporaryFolderIsThePlatformsNeverTheRoot)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "without TMP Unix falls back to TMPDIR and /tmp, which this checks; Windows to GetTempPath";
+#endif
     ScopedEnv tmp("TMP", std::nullopt);
     {
         ScopedEnv tmpdir("TMPDIR", std::nullopt);

@@ -1,7 +1,6 @@
 # Runs PROGRAM ARG and fails unless it exits with 0, prints nothing on standard error and its
-# standard output matches the regular expression EXPECTED. EMULATOR, when set, runs the program
-# (Wine for the Windows build).
-execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${ARG} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+# standard output matches the regular expression EXPECTED.
+execute_process(COMMAND ${PROGRAM} ${ARG} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status STREQUAL "0")
     message(FATAL_ERROR "${PROGRAM} ${ARG} ended with ${status}\nstdout: ${out}\nstderr: ${err}")
 endif()
