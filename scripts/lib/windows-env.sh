@@ -59,15 +59,35 @@ windows_start_x() {
     return 1
 }
 
-# Waits up to $1 seconds for a top-level X window whose name is exactly $2; prints its id.
+# Waits up to $1 seconds for a top-level X window whose name is exactly $2; prints its id. Status 2
+# when the X server ended meanwhile.
 windows_wait_for_window() {
     local id
     for _ in $(seq $(($1 * 10))); do
         id=$(xwininfo -root -tree 2>/dev/null | grep -F " \"$2\": " | awk '{ print $1; exit }')
         [[ -n $id ]] && { echo "$id"; return 0; }
+        xdpyinfo >/dev/null 2>&1 || return 2
         sleep 0.1
     done
     return 1
+}
+
+# Starts an X server and the console on it, and waits for its window " Velmaro" (id in window_id).
+# Xvfb has been seen to end under Wine on a busy machine; then both are started once more.
+windows_console_window() {
+    local attempt status
+    for attempt in 1 2; do
+        windows_start_x
+        windows_start_console "$1"
+        status=0
+        window_id=$(windows_wait_for_window 120 " Velmaro") || status=$?
+        ((status == 0)) && return 0
+        ((status == 2 && attempt == 1)) || return "$status"
+        echo "the X server ended while velmaro.exe started; starting both again" >&2
+        kill "$app_pid" 2>/dev/null || true
+        wait "$app_pid" 2>/dev/null || true
+        kill "$x_pid" 2>/dev/null || true
+    done
 }
 
 # Starts the console under Wine with the windows platform plugin, as a user would (on the X server
