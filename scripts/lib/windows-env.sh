@@ -78,6 +78,10 @@ windows_console_window() {
     local attempt status
     for attempt in 1 2; do
         windows_start_x
+        # A new Wine session, so that its desktop process starts on this X server rather than
+        # staying from programs that ran without one (the offscreen tests).
+        "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
+        "$(dirname "$wine")/wineserver" -w 2>/dev/null || true
         windows_start_console "$1"
         status=0
         window_id=$(windows_wait_for_window 120 " Velmaro") || status=$?
