@@ -18,7 +18,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#ifdef Q_OS_UNIX
 #include <signal.h>
+#endif
 
 using testenv::ScopedEnv;
 
@@ -60,6 +62,7 @@ QByteArray writeResult(const QByteArray& octalEscaped)
 // engine's run in e2e_faults.
 TEST_F(Faults, ResultFilesThatAreNotTextLoadWhatTheyCan)
 {
+    SKIP_WITHOUT_FAKE_POWERSHELL();
     const struct {
         const char* what;
         QByteArray result; // printf escapes
@@ -91,6 +94,10 @@ TEST_F(Faults, ResultFilesThatAreNotTextLoadWhatTheyCan)
 
 TEST_F(Faults, PowerShellMissingFromThePathIsNamedAndLeavesNothingInTmp)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "Qt's temporary folder is TMP itself on Windows, so the fixture's own folders land in the TMP "
+                    "this watches for leftovers; and the program named is pwsh";
+#endif
     ScopedEnv path("PATH", tmp.filePath(QStringLiteral("no-programs-here")));
     TForm1 form(fs.services());
     runs::Request request;
@@ -107,6 +114,7 @@ TEST_F(Faults, PowerShellMissingFromThePathIsNamedAndLeavesNothingInTmp)
 // server list stored as at any close.
 TEST_F(Faults, ClosingDuringAQueryEndsPowerShellRemovesTheFolderAndSavesTheList)
 {
+    SKIP_WITHOUT_FAKE_POWERSHELL();
     const QString pidFile = tmp.filePath(QStringLiteral("pid"));
     FakePowerShell pwsh("echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 60");
     TForm1 form(fs.services());
@@ -119,7 +127,9 @@ TEST_F(Faults, ClosingDuringAQueryEndsPowerShellRemovesTheFolderAndSavesTheList)
 
     const qint64 pid = testenv::readAll(pidFile).trimmed().toLongLong();
     ASSERT_GT(pid, 0);
+#ifdef Q_OS_UNIX
     EXPECT_NE(::kill(pid_t(pid), 0), 0) << "PowerShell still runs";
+#endif
     QFile::remove(pidFile);
     EXPECT_TRUE(leftInTmp().isEmpty()) << leftInTmp().join(u' ').toStdString();
     QSettings settings(fs.settingsFile, QSettings::IniFormat);
@@ -170,6 +180,7 @@ TEST_F(Faults, TwoWindowsOnTheSameSettingsEachWriteAWholeList)
 // into another folder. The run goes into a new private folder, so nothing is written through them.
 TEST_F(Faults, LinksPlantedInTmpAreNeverWrittenThrough)
 {
+    SKIP_WITHOUT_FAKE_POWERSHELL();
     QTemporaryDir victim;
     const QStringList names = {QStringLiteral("commands.ps1"),  QStringLiteral("commands2.ps1"),
                                QStringLiteral("commands3.ps1"), QStringLiteral("results.csv"),

@@ -65,6 +65,10 @@ TEST_F(RememberedLists, CloseWritesTheOuFileOnlyWithTwoOrMoreEntries)
 // A file that cannot be written lets the window close, says so once, and leaves the old file whole.
 TEST_F(RememberedLists, AFailedOuWriteIsReportedOnceAndKeepsTheOldFile)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "its write fails through a folder without write permission or a file size limit; Windows "
+                    "honours neither the read-only attribute on a folder nor has such a limit";
+#endif
     storeServers(QStringLiteral("EXSRV01.corp.example.com"));
     const QByteArray old("OU=A,DC=corp\r\nOU=B,DC=corp\r\n");
     enum class Cause { ReadOnlyFolder, FileSizeLimit };

@@ -329,6 +329,7 @@ runs::Request simpleRequest()
 
 TEST_F(MainWindow, ClosingDuringARunEndsTheChildAndReturns)
 {
+    SKIP_WITHOUT_FAKE_POWERSHELL();
     FakePowerShell pwsh("sleep 30");
     TForm1 form(fs.services());
     form.show();
@@ -345,6 +346,7 @@ TEST_F(MainWindow, ClosingDuringARunEndsTheChildAndReturns)
 // A result file of more than 10 bytes is loaded; one of 10 bytes or less is not, and is no error.
 TEST_F(MainWindow, OnlyAResultFileLargerThan10BytesIsLoaded)
 {
+    SKIP_WITHOUT_FAKE_POWERSHELL();
     const struct {
         const char* bytes; // after the byte-order mark
         int rows;
@@ -369,6 +371,7 @@ TEST_F(MainWindow, OnlyAResultFileLargerThan10BytesIsLoaded)
 
 TEST_F(MainWindow, DuringAQueryOnlyExecuteIsDisabledAndTheWaitTextsShow)
 {
+    SKIP_WITHOUT_FAKE_POWERSHELL();
     FakePowerShell pwsh("sleep 1");
     TForm1 form(fs.services());
     dialogs.clear(); // the start-up search's failure

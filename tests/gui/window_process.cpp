@@ -13,10 +13,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QSettings>
-#include <QSocketNotifier>
 #include <cstdio>
 #include <optional>
-#include <unistd.h>
+#include <thread>
 
 namespace {
 
@@ -83,14 +82,19 @@ int main(int argc, char** argv)
     form.CBOU->addItems(windowlists::ous(args[3], args[4].toInt()));
     dialogs.watching = true;
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &form, [&] {
-        input.setEnabled(false);
-        form.close(); // the last window: the loop ends
+    // A thread waits for the line: Windows has no notifier on a pipe.
+    std::thread input([&form] {
+        int c;
+        while ((c = std::getchar()) != EOF && c != '\n') {
+        }
+        // The last window: the loop ends.
+        QMetaObject::invokeMethod(
+            &form, [&form] { form.close(); }, Qt::QueuedConnection);
     });
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
     QApplication::exec();
+    input.join();
 
     return dialogs.shown == 0 ? 0 : 1;
 }

@@ -9,6 +9,10 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 static void writeAll(int fd, const std::string& s)
 {
@@ -23,6 +27,11 @@ static void writeAll(int fd, const std::string& s)
 
 int main(int argc, char** argv)
 {
+#ifdef _WIN32
+    // The C runtime's text mode would write "\n" as CR LF; the tests ask for exact bytes.
+    _setmode(1, _O_BINARY);
+    _setmode(2, _O_BINARY);
+#endif
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto colon = arg.find(':');

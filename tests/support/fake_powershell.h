@@ -7,7 +7,18 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 #include <optional>
+
+// Windows starts powershell.exe by CreateProcess, which runs no shell script; a test that needs this
+// stand-in starts with SKIP_WITHOUT_FAKE_POWERSHELL() and is skipped there, saying why.
+#ifdef Q_OS_WIN
+#define SKIP_WITHOUT_FAKE_POWERSHELL()                                                                                 \
+    GTEST_SKIP() << "its PowerShell stand-in is a POSIX shell script named pwsh; Windows starts powershell.exe "       \
+                    "through CreateProcess, which cannot run a shell script"
+#else
+#define SKIP_WITHOUT_FAKE_POWERSHELL() static_cast<void>(0)
+#endif
 
 class FakePowerShell {
 public:

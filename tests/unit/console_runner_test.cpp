@@ -79,6 +79,10 @@ TEST(ConsoleRunner, NulByteEndsTheChunkText)
 
 TEST(ConsoleRunner, CharacterSplitBetweenChunksIsNotLost)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "the child writes UTF-8, which Windows decodes in the OEM code page; the split of a "
+                    "double-byte and a UTF-8 character at every byte is checked by wincore_test";
+#endif
     // 2399 ASCII bytes, then "é" (C3 A9): the chunk boundary falls inside the character.
     const Captured run = runChild({QStringLiteral("outhex:2399:C3A9"), QString::fromUtf8("text:€ end")});
     EXPECT_EQ(run.joined(), letters(2399) + QStringLiteral("é€ end"));

@@ -1,4 +1,5 @@
 #include "csv_reader.h"
+#include "locale_encoding.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -42,6 +44,11 @@ class CsvCases : public ::testing::TestWithParam<CsvCase> {};
 
 TEST_P(CsvCases, ParsesAsExpected)
 {
+    const std::string& input = GetParam().input;
+    const bool marked = input.rfind("\xEF\xBB\xBF", 0) == 0;
+    const bool ascii = std::all_of(input.begin(), input.end(), [](char c) { return (c & 0x80) == 0; });
+    if (!marked && !ascii && !testenv::localeIsUtf8())
+        GTEST_SKIP() << testenv::NotUtf8LocaleReason;
     EXPECT_EQ(parseText(GetParam().input), GetParam().expected);
 }
 

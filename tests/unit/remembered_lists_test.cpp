@@ -1,4 +1,5 @@
 // The formats of the remembered lists: the server text in the settings and the OU list file.
+#include "locale_encoding.h"
 #include "remembered.h"
 #include "remembered_lists.h"
 #include "test_env.h"
@@ -183,7 +184,12 @@ TEST(OuListFile, EachEncodingIsReadAndWrittenBackByteForByte)
          {QChar(0xFEFF) + QStringLiteral("OU=A")}},
         {"mark only", Utf8Bom, TextEncoding::Utf8, {}},
     };
+    bool localeCaseLeftOut = false;
     for (const auto& c : cases) {
+        if (c.encoding == TextEncoding::Locale && !testenv::localeIsUtf8()) {
+            localeCaseLeftOut = true;
+            continue;
+        }
         const OuListText read = decodeOuList(c.bytes);
         EXPECT_EQ(read.encoding, c.encoding) << c.what;
         EXPECT_EQ(read.entries, c.entries) << c.what;
@@ -193,6 +199,8 @@ TEST(OuListFile, EachEncodingIsReadAndWrittenBackByteForByte)
     EXPECT_EQ(encodeOuList(decodeOuList("OU=A\nOU=B\rOU=C").entries, TextEncoding::Locale),
               QByteArray("OU=A\r\nOU=B\r\nOU=C\r\n"));
     EXPECT_EQ(encodeOuList({}, TextEncoding::Utf16LE), Utf16LEBom);
+    if (localeCaseLeftOut)
+        GTEST_SKIP() << "the case \"locale\" was left out: " << testenv::NotUtf8LocaleReason;
 }
 
 TEST(OuListFile, NameIsFoundWithoutRegardToCase)
@@ -208,7 +216,15 @@ TEST(OuListFile, NameIsFoundWithoutRegardToCase)
     QDir(folder).rmdir(QStringLiteral("ITEMS_OU.DAT"));
 
     testenv::writeAll(dir.filePath(QStringLiteral("Items_OU.dat")), "OU=A\r\n");
+#ifdef Q_OS_WIN // the exact name finds the file in any spelling, and names it as asked
+    EXPECT_EQ(findOuListFile(folder).compare(dir.filePath(QStringLiteral("Items_OU.dat")), Qt::CaseInsensitive), 0);
+#else
     EXPECT_EQ(findOuListFile(folder), dir.filePath(QStringLiteral("Items_OU.dat")));
+#endif
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "two names that differ only in case are one file on Windows, so the exact name's precedence "
+                    "cannot be set up";
+#endif
     // Where names differ only in case, the exact one is the file.
     testenv::writeAll(dir.filePath(QStringLiteral("items_ou.dat")), "OU=B\r\n");
     EXPECT_EQ(findOuListFile(folder), dir.filePath(QStringLiteral("items_ou.dat")));

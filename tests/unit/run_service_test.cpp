@@ -53,6 +53,7 @@ const Case Cases[] = {
 
 TEST(RunService, EachWayARunEndsGivesItsOutcomeAndLeavesNoFolder)
 {
+    SKIP_WITHOUT_FAKE_POWERSHELL();
     for (const Case& c : Cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir tmp;

@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 using testenv::ScopedEnv;
 
@@ -27,6 +29,9 @@ TEST(Envelope, PreambleOpensTheExchangeSessionOnTheServer)
 
 TEST(Envelope, ScriptFileIsPreambleAndBodyWithCrLfAndNoByteOrderMark)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "on Windows the script is UTF-8 after a byte-order mark, checked by wincore_test";
+#endif
     const QByteArray bytes = envelope::scriptFileBytes(
         QStringLiteral("EX01"), {QStringLiteral("$a = 1\r\n$b = \"Zoë\""), QStringLiteral("$c = 3")});
     EXPECT_EQ(bytes, QByteArray("$session=New-PSSession -ConfigurationName Microsoft.Exchange -ConnectionUri "
@@ -82,6 +87,11 @@ TEST(Envelope, ScriptFileWrittenInPiecesHasTheBytesOfWholeLines)
 
 TEST(Envelope, RunFolderIsPrivateAndInsideTmpEvenWithBlanks)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "checks the Unix forms: '/' separators, POSIX permission bits and pwsh's arguments; on "
+                    "Windows the owner-only access list is checked by wincore_test and the command line by "
+                    "windows_command_line_test";
+#endif
     QTemporaryDir base;
     const QString tmp = base.path() + QStringLiteral("/Temp Folder With Blanks");
     ASSERT_TRUE(QDir().mkpath(tmp));
@@ -130,6 +140,7 @@ TEST(Envelope, UnusableTmpIsAnErrorNotACrash)
         ScopedEnv env("TMP", base.path() + QStringLiteral("/does-not-exist"));
         EXPECT_THROW(envelope::RunFolder(), envelope::ScriptError);
     }
+#ifdef Q_OS_UNIX          // Windows' read-only attribute does not lock a folder; its access list would
     if (geteuid() != 0) { // root writes anywhere
         const QString locked = base.path() + QStringLiteral("/locked");
         QDir().mkpath(locked);
@@ -137,10 +148,14 @@ TEST(Envelope, UnusableTmpIsAnErrorNotACrash)
         ScopedEnv env("TMP", locked);
         EXPECT_THROW(envelope::RunFolder(), envelope::ScriptError);
     }
+#endif
 }
 
 TEST(Envelope, WithoutTmpTheTemporaryFolderIsThePlatformsNeverTheRoot)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "without TMP Unix falls back to TMPDIR and /tmp, which this checks; Windows to GetTempPath";
+#endif
     ScopedEnv tmp("TMP", std::nullopt);
     {
         ScopedEnv tmpdir("TMPDIR", std::nullopt);

@@ -24,7 +24,8 @@ quoting::SelectedRows rowsOf(const QList<QStringList>& table)
 TEST(SelectedRows, AModelsRowsInTheGivenOrderWithMissingColumnsEmpty)
 {
     ResultsModel model;
-    model.setStore(csv::parse(QByteArray("Name,MailboxGuid\n a ,g1\nb,\"g$2\"\n\xC3\xA9,g3\n")));
+    // With the mark Export-Csv writes, so the bytes are UTF-8 whatever the locale's encoding.
+    model.setStore(csv::parse(QByteArray("\xEF\xBB\xBFName,MailboxGuid\n a ,g1\nb,\"g$2\"\n\xC3\xA9,g3\n")));
     // Source rows in display order, as the grid gives them; row 1 is not selected.
     const quoting::SelectedRows rows = quoting::rowsOfModel(model, {2, 0});
     ASSERT_EQ(rows.count, 2);
