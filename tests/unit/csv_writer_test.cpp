@@ -9,7 +9,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -25,7 +27,8 @@ QByteArray written(const ResultsModel& model)
 TEST(CsvWriter, QuotesEveryFieldAndKeepsWhatCellsHold)
 {
     ResultsModel model;
-    model.setStore(csv::parse(QByteArray("\"Name\",\"Note\",\"Size\"\r\n"
+    // Marked, as Export-Csv writes it: unmarked bytes are read in the locale's encoding.
+    model.setStore(csv::parse(QByteArray("\xEF\xBB\xBF\"Name\",\"Note\",\"Size\"\r\n"
                                          "\"Ann \"\"the\"\" Admin\",\"line one\r\nline two\",\"\"\r\n"
                                          "\"Zoë, Ørsted\",\"東京 \xF0\x9F\x93\xA7\",\"12\"\r\n")));
     EXPECT_EQ(written(model), QByteArray("\xEF\xBB\xBF\"Name\",\"Note\",\"Size\"\r\n"
@@ -119,7 +122,12 @@ TEST(CsvWriter, FailedSaveLeavesNoFileAndKeepsTheOldOne)
         f.write("old");
     }
     ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
-    if (::geteuid() != 0) { // root writes anywhere
+#ifdef Q_OS_WIN
+    const bool lockHolds = false; // a folder's read-only flag does not stop files being written in it
+#else
+    const bool lockHolds = ::geteuid() != 0; // root writes anywhere
+#endif
+    if (lockHolds) {
         EXPECT_TRUE(csv::saveShownRows(model, old).has_value());
         EXPECT_EQ(QDir(locked).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("out.csv")}));
         QFile f(old);

@@ -63,7 +63,8 @@ TEST(SelectedRows, ListsReadByBlocksEqualListsOfTheCells)
                                  QString::fromUtf8("Zo\u00EB \u2019s"),
                                  QString(),
                                  QString::fromUtf8("\U0001F600 emoji")};
-    QByteArray csv = "Name,Guid\r\n";
+    // Marked, as Export-Csv writes it: unmarked bytes are read in the locale's encoding.
+    QByteArray csv = "\xEF\xBB\xBFName,Guid\r\n";
     QList<QStringList> table;
     for (int r = 0; r < 300; ++r) {
         const QString name = r % 9 == 0 ? awkward[(r / 9) % awkward.size()] : QStringLiteral("Name %1").arg(r);
