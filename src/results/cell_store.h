@@ -296,6 +296,8 @@ public:
     // reader refuses the whole text.
     bool append(int column, const char* data, size_t size)
     {
+        if (size == 0) // an empty arena has no room yet, and memcpy takes no null pointer
+            return true;
         PodArray<char>& bytes = m_store.m_columns[size_t(column)].bytes;
         if (bytes.size() + size > kMaxArena)
             return false;

@@ -6,6 +6,8 @@
 // before it runs the script. The run folder must therefore be on Z: (TMP=Z:\...).
 // Wine gives no waitable process for a Unix program (its handle is signalled at once, without the
 // exit status), so this waits for a file holding the exit status that the engine writes last.
+#include "command_line.h"
+
 #include <windows.h>
 
 #include <shellapi.h>
@@ -20,24 +22,6 @@ std::wstring environment(const wchar_t* name)
     wchar_t buffer[4096];
     const DWORD n = GetEnvironmentVariableW(name, buffer, 4096);
     return n > 0 && n < 4096 ? std::wstring(buffer, n) : std::wstring();
-}
-
-// One argument by the Windows rules, whatever it holds.
-std::wstring quoted(const std::wstring& argument)
-{
-    std::wstring out = L"\"";
-    size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(backslashes * 2, L'\\');
-    return out + L"\"";
 }
 
 std::wstring apostrophed(const std::wstring& text)
@@ -77,13 +61,13 @@ int wmain()
                                       L"elseif (-not $ok) { 1 } else { 0 }; "
                                       L"Set-Content -LiteralPath " +
                                       apostrophed(statusFile) + L" -Value $s; exit $s";
-            arguments += L" -Command " + quoted(code);
+            arguments += L" -Command " + wincore::quoteArgument(code);
             ++i;
         } else {
-            arguments += L" " + quoted(argv[i]);
+            arguments += L" " + wincore::quoteArgument(argv[i]);
         }
     }
-    std::wstring commandLine = quoted(launcher) + arguments;
+    std::wstring commandLine = wincore::quoteArgument(launcher) + arguments;
     if (!statusFile.empty())
         DeleteFileW(statusFile.c_str()); // a run's leftover would end the wait at once
 
