@@ -25,6 +25,16 @@ class Audit : public SimWindowTest {
 protected:
     audit::History history() const { return audit::readHistory(fs.auditFile); }
 
+    // The plan the window makes of the selected rows, composed here too, for its script's hash.
+    actions::ActionPlan planOfSelection(actions::BulkAction action)
+    {
+        actions::ActionInput input;
+        input.action = action;
+        input.modes = form->menuState().modes;
+        input.rows = quoting::rowsOfModel(*grid().resultsModel(), grid().selectedRows());
+        return actions::planAction(input);
+    }
+
     int componentRow(const QString& server, const QString& component)
     {
         for (int r = 0; r < grid().dataRowCount(); ++r)
@@ -42,12 +52,8 @@ TEST_F(Audit, ARealActionAppendsOneRecordWithItsRowsScriptAndOutcome)
     grid().sortByHeaderClick(0); // the rows in the order shown: DB02 before DB01
     pick({rowWhere(0, QStringLiteral("DB01")), rowWhere(0, QStringLiteral("DB02"))});
     ASSERT_TRUE(form->PopupMenu1Popup());
-    // The script the window will write, composed here from the same selection, for its hash.
-    actions::ActionInput input;
-    input.action = actions::BulkAction::M2;
-    input.modes = form->menuState().modes;
-    input.rows = quoting::rowsOfModel(*grid().resultsModel(), grid().selectedRows());
-    const QByteArray script = envelope::scriptFileBytes(FirstServer, actions::planAction(input).scriptBody());
+    const QByteArray script =
+        envelope::scriptFileBytes(FirstServer, planOfSelection(actions::BulkAction::M2).scriptBody());
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
 
     dialogs().answerConfirm(true);
@@ -90,11 +96,7 @@ TEST_F(Audit, ATestRunIsRecordedWithItsOwnScriptAndTheRowsItWouldChange)
     query(0);
     pick({rowWhere(0, QStringLiteral("DB01")), rowWhere(0, QStringLiteral("DB02"))});
     ASSERT_TRUE(form->PopupMenu1Popup());
-    actions::ActionInput input;
-    input.action = actions::BulkAction::M2;
-    input.modes = form->menuState().modes;
-    input.rows = quoting::rowsOfModel(*grid().resultsModel(), grid().selectedRows());
-    const actions::ActionPlan plan = actions::planAction(input);
+    const actions::ActionPlan plan = planOfSelection(actions::BulkAction::M2);
 
     dialogs().answerTestRun();
     choose(form->M2);
