@@ -187,7 +187,9 @@ int measure(const QString& path)
     } catch (const std::exception& e) {
         fail(QString::fromLocal8Bit(e.what()));
     }
-    if (plan.bodyLines.isEmpty() || plan.bodyLines[0].count(QLatin1Char(',')) < selected.size() - 1)
+    // The array line is held as UTF-8; counted there, since decoding it would add 80 MB to the peak.
+    if (plan.bodyLines.isEmpty() || !plan.bodyLines.isUtf8(0) ||
+        plan.bodyLines.utf8Line(0).count(',') < selected.size() - 1)
         fail(QStringLiteral("the delete action's lists are incomplete"));
     const double confirmMs = confirmScriptMs(plan);
 

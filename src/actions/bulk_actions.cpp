@@ -337,12 +337,12 @@ std::optional<QString> exportFolder(const QString& answer)
     return folder;
 }
 
-QStringList ActionPlan::scriptBody(runs::RunMode mode) const
+envelope::ScriptBody ActionPlan::scriptBody(runs::RunMode mode) const
 {
     // A test run changes nothing, so a read-back would only find every row not done (test_run.h).
     if (mode == runs::RunMode::Test)
-        return testBodyLines + QStringList{runs::outcomeLine()};
-    return bodyLines + checkLines + QStringList{runs::outcomeLine()};
+        return testBodyLines + envelope::ScriptBody{runs::outcomeLine()};
+    return bodyLines + checkLines + envelope::ScriptBody{runs::outcomeLine()};
 }
 
 ActionPlan planAction(const ActionInput& input)
@@ -406,8 +406,10 @@ ActionPlan planAction(const ActionInput& input)
     QStringList heads;
     for (const ListSpec& list : m.lists)
         heads << list.variable + QStringLiteral(" = @(");
-    // The array lines, a million values long, are shared by both bodies, not copied.
-    const QStringList arrays = quoting::quotedArrayLines(input.rows, columnsOf(m), m.quote, heads);
+    // The array lines, a million values long, are built as UTF-8 and shared by both bodies, not copied.
+    envelope::ScriptBody arrays;
+    for (const QByteArray& line : quoting::quotedArrayLinesUtf8(input.rows, columnsOf(m), m.quote, heads))
+        arrays.appendUtf8(line);
     plan.bodyLines = arrays + m.lines(context);
     context.whatIf = runs::whatIfSwitch(runs::RunMode::Test);
     plan.testBodyLines = arrays + m.lines(context);

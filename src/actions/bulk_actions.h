@@ -2,6 +2,7 @@
 
 #include "action_menu.h"
 #include "quoted_lists.h"
+#include "script_body.h"
 #include "test_run.h"
 
 #include <QList>
@@ -92,10 +93,11 @@ struct ActionPlan {
     // The confirmation box text (OK goes on); nothing for the export, which asks for its folder instead.
     std::optional<QString> confirmation;
     QString waitText;
-    // The action's script lines that follow the session preamble (which the envelope adds).
-    QStringList bodyLines;
+    // The action's script lines that follow the session preamble (which the envelope adds). The array
+    // lines come first, held as UTF-8 and shared with testBodyLines.
+    envelope::ScriptBody bodyLines;
     // The body of a test run: the body lines with -WhatIf on every changing call (test_run.h).
-    QStringList testBodyLines;
+    envelope::ScriptBody testBodyLines;
     // The read-back of every row acted on (verification.h), after the body lines.
     QStringList checkLines;
     // The rows the script covers.
@@ -106,7 +108,7 @@ struct ActionPlan {
 
     // What goes into commands3.ps1 after the preamble: the body lines, the check lines, then
     // outcomeLine(); for a test run the test body and outcomeLine(), no read-back.
-    QStringList scriptBody(runs::RunMode mode = runs::RunMode::Real) const;
+    envelope::ScriptBody scriptBody(runs::RunMode mode = runs::RunMode::Real) const;
 };
 
 // Decides and composes one bulk action. Values are escaped for their quote kind and otherwise used

@@ -116,7 +116,7 @@ void TForm1::runBulkAction(BulkAction action)
     runs::Request request;
     request.scriptName = envelope::ActionScript;
     request.server = ComboBox1->currentText();
-    const QStringList body = plan.scriptBody(mode);
+    const envelope::ScriptBody body = plan.scriptBody(mode);
     request.body = [&body](const QString&) { return body; };
     // The wait indicator is painted before anything else happens.
     request.beforePolicyCall = [] { QCoreApplication::processEvents(); };

@@ -4,6 +4,16 @@
 
 namespace platform {
 
+bool scriptTextIsUtf8()
+{
+    // Asked of the encoder itself, once: letters of two, three and four UTF-8 bytes.
+    static const bool utf8 = [] {
+        const QString probe = QStringLiteral("a\u00e9\u4e2d\U0001F600");
+        return encodeScriptText(probe) == probe.toUtf8();
+    }();
+    return utf8;
+}
+
 QString PowerShellCommand::commandLine() const
 {
     QString line = program;

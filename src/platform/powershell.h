@@ -40,6 +40,9 @@ void startExecutionPolicyCall();
 // reads as UTF-8.
 QByteArray scriptTextStart();
 QByteArray encodeScriptText(const QString& text);
+// Whether encodeScriptText gives UTF-8 (Windows; Unix with a UTF-8 locale): a script's lines
+// already held as UTF-8 can then be written as they are.
+bool scriptTextIsUtf8();
 
 // Decodes console output. One decoder per run, so a character split between two chunks survives
 // where the encoding is multi-byte.

@@ -5,8 +5,10 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 // Values from the results grid reach a script inside quoted arrays ("$mailboxes = @("a","b")"), each
 // value escaped for its quote kind (quoting.h), so that whatever a cell holds, the cmdlet receives it
@@ -32,7 +34,15 @@ struct SelectedRows {
     // million rows then pays one call per block of rows instead of several per cell, and the source
     // can ask for the whole block's memory before reading it.
     std::function<void(int first, int count, int column, std::string_view* out)> bytesBlock = nullptr;
+    // Optional: the bytes of `count` rows from `first` in each of `columns`, the c-th column's into
+    // out[c * count .. c * count + count), valid while the source is unchanged. The source reads them
+    // in its own memory order, so a large block after a sort is walked forwards, not at random.
+    std::function<void(int first, int count, const QList<int>& columns, std::string_view* out)> bytesRows = nullptr;
 };
+
+// Positions 0..count-1 of rows[] in ascending order of their rows: each entry is row << 32 | position.
+// A radix sort, a few passes over the block, where std::sort would compare a million times.
+std::vector<uint64_t> ascendingOrder(const int* rows, int count);
 
 // The given source rows of a results model, in that order. Model is the grid's model (cellText,
 // cellBytes, prefetchCell and columnCount over source rows); a template, so that this library needs
@@ -64,6 +74,24 @@ template <typename Model> SelectedRows rowsOfModel(const Model& model, const QLi
                         m->prefetchCell(rows[row + 8], column, true);
                     out[i] = m->cellBytes(rows[row], column);
                 }
+            },
+            [m, sourceRows](int first, int count, const QList<int>& columns, std::string_view* out) {
+                // The block's rows in ascending source order (as Save as CSV reads them): the cells'
+                // offsets and bytes are then visited forwards through memory instead of at random.
+                const std::vector<uint64_t> order = ascendingOrder(sourceRows.constData() + first, count);
+                for (qsizetype c = 0; c < columns.size(); ++c) {
+                    std::string_view* cells = out + c * count;
+                    const int column = columns[c];
+                    if (column >= m->columnCount()) {
+                        std::fill_n(cells, count, std::string_view());
+                        continue;
+                    }
+                    for (int k = 0; k < count; ++k) {
+                        if (k + 16 < count)
+                            m->prefetchCell(int(order[size_t(k + 16)] >> 32), column, false);
+                        cells[uint32_t(order[size_t(k)])] = m->cellBytes(int(order[size_t(k)] >> 32), column);
+                    }
+                }
             }};
 }
 
@@ -81,5 +109,12 @@ QStringList quotedLists(const SelectedRows& rows, const QList<int>& columns, Quo
 // million-row line is never copied once more to add them. Empty lines when there are no rows.
 QStringList quotedArrayLines(const SelectedRows& rows, const QList<int>& columns, QuoteKind quote,
                              const QStringList& heads);
+
+// The same lines as their UTF-8 bytes, built from the cells' stored bytes where the source gives them:
+// a plain ASCII value is copied as it is, any other goes through the same escaping as text and is
+// encoded. A million-value line is then never widened to UTF-16 and encoded back. The bytes equal
+// quotedArrayLines(...) encoded as UTF-8.
+QList<QByteArray> quotedArrayLinesUtf8(const SelectedRows& rows, const QList<int>& columns, QuoteKind quote,
+                                       const QStringList& heads);
 
 } // namespace quoting

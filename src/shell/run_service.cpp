@@ -31,7 +31,7 @@ Outcome RunService::run(const Request& request)
     try {
         // The folder and everything the run left in it go when this block ends, whatever happens.
         envelope::RunFolder folder;
-        const QStringList body = request.body ? request.body(folder.path()) : QStringList();
+        const envelope::ScriptBody body = request.body ? request.body(folder.path()) : envelope::ScriptBody();
         if (request.beforePolicyCall)
             request.beforePolicyCall();
         platform::startExecutionPolicyCall();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console_runner.h"
+#include "script_body.h"
 
 #include <QObject>
 #include <QString>
@@ -13,10 +14,10 @@
 namespace runs {
 
 struct Request {
-    QString scriptName;                                     // commands.ps1, commands2.ps1, commands3.ps1
-    QString server;                                         // the server of the session preamble
-    std::function<QStringList(const QString& folder)> body; // composed once the run's folder is known
-    QString resultName;                                     // the file the script exports, or empty
+    QString scriptName;                                              // commands.ps1, commands2.ps1, commands3.ps1
+    QString server;                                                  // the server of the session preamble
+    std::function<envelope::ScriptBody(const QString& folder)> body; // composed once the run's folder is known
+    QString resultName;                                              // the file the script exports, or empty
     // Called after the run while the run's files still exist, with the result file's path (which may
     // be missing); not called when PowerShell was killed or stopped. May throw; the outcome is then
     // Failed with the exception's text.

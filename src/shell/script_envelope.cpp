@@ -2,12 +2,15 @@
 
 #include "paths.h"
 #include "quoting.h"
+#include "sha256.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace envelope {
 
@@ -51,14 +54,31 @@ QStringList sessionEnding()
 
 namespace {
 
-// Hands the script file's bytes to `put` piece by piece. A line of a million-row list is encoded a
+// Hands the script file's bytes to `put` piece by piece. A text line of a million-row list is encoded a
 // quarter of a million characters at a time, so neither the whole file nor a whole line needs a second copy in memory.
 // A piece never ends on the first half of a surrogate pair: each piece then encodes exactly as it does inside its line.
-template <typename Put> void encodeScript(const QStringList& lines, Put&& put)
+// A UTF-8 line is handed on as it is when the script encoding is UTF-8 (always on Windows, on Unix
+// with a UTF-8 locale); otherwise it is decoded and encoded back piece by piece, as its text would be.
+template <typename Put> void encodeScript(const ScriptBody& lines, Put&& put)
 {
     constexpr qsizetype kPiece = qsizetype(1) << 18;
     put(platform::scriptTextStart());
-    for (const QString& line : lines) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines.isUtf8(i)) {
+            const QByteArray& bytes = lines.utf8Line(i);
+            if (platform::scriptTextIsUtf8()) {
+                put(bytes);
+            } else {
+                // The decoder keeps a character split between two pieces for the next one.
+                QStringDecoder decoder(QStringConverter::Utf8);
+                for (qsizetype from = 0; from < bytes.size(); from += kPiece)
+                    put(platform::encodeScriptText(
+                        decoder.decode(QByteArrayView(bytes).sliced(from, std::min(kPiece, bytes.size() - from)))));
+            }
+            put(QByteArrayLiteral("\r\n"));
+            continue;
+        }
+        const QString& line = lines.textLine(i);
         qsizetype from = 0;
         while (line.size() - from > kPiece) {
             qsizetype end = from + kPiece;
@@ -76,12 +96,15 @@ template <typename Put> void encodeScript(const QStringList& lines, Put&& put)
 
 } // namespace
 
-QStringList scriptLines(const QString& server, const QStringList& bodyLines)
+ScriptBody scriptLines(const QString& server, const ScriptBody& bodyLines)
 {
-    return sessionPreamble(server) + sessionOpening() + bodyLines + sessionEnding();
+    ScriptBody lines(sessionPreamble(server) + sessionOpening());
+    lines.append(bodyLines);
+    lines.append(ScriptBody(sessionEnding()));
+    return lines;
 }
 
-QStringList scriptPreview(const QString& server, const QStringList& bodyLines)
+ScriptBody scriptPreview(const QString& server, const ScriptBody& bodyLines)
 {
     try {
         return scriptLines(server, bodyLines);
@@ -90,12 +113,12 @@ QStringList scriptPreview(const QString& server, const QStringList& bodyLines)
     }
 }
 
-QByteArray scriptFileBytes(const QString& server, const QStringList& bodyLines)
+QByteArray scriptFileBytes(const QString& server, const ScriptBody& bodyLines)
 {
-    const QStringList lines = scriptLines(server, bodyLines);
+    const ScriptBody lines = scriptLines(server, bodyLines);
     qsizetype size = 0;
-    for (const QString& line : lines)
-        size += line.size() + 2;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        size += (lines.isUtf8(i) ? lines.utf8Line(i).size() : lines.textLine(i).size()) + 2;
     // Sized once for the usual, mostly ASCII script: a million-row list is then not copied as it grows.
     QByteArray out;
     out.reserve(size + 3);
@@ -134,14 +157,14 @@ QString RunFolder::filePath(const QString& fileName) const
     return m_path + fileName;
 }
 
-QByteArray RunFolder::writeScript(const QString& fileName, const QString& server, const QStringList& bodyLines) const
+QByteArray RunFolder::writeScript(const QString& fileName, const QString& server, const ScriptBody& bodyLines) const
 {
-    const QStringList lines = scriptLines(server, bodyLines);
+    const ScriptBody lines = scriptLines(server, bodyLines);
     QFile file(filePath(fileName));
     // The folder is new and private, so nothing can be planted under this name; a file of an
     // earlier run of the same kind is replaced. The bytes are the same as scriptFileBytes gives, written
     // as they are encoded: short lines gathered, a long line's pieces written as they come.
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    platform::Sha256 hash;
     bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     if (ok) {
         constexpr qsizetype kGather = qsizetype(1) << 18;
@@ -151,6 +174,13 @@ QByteArray RunFolder::writeScript(const QString& fileName, const QString& server
             ok = ok && file.write(bytes) == bytes.size();
         };
         encodeScript(lines, [&](const QByteArray& piece) {
+            if (piece.size() >= kGather) {
+                // A UTF-8 array line goes out whole, not copied into the gathered bytes first.
+                write(gathered);
+                gathered.resize(0);
+                write(piece);
+                return;
+            }
             gathered += piece;
             if (gathered.size() >= kGather) {
                 write(gathered);

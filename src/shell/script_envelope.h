@@ -1,6 +1,7 @@
 #pragma once
 
 #include "powershell.h"
+#include "script_body.h"
 
 #include <QString>
 #include <QStringList>
@@ -50,16 +51,17 @@ QStringList sessionEnding();
 // The lines of a script file as text: the preamble, the opening, the body lines and the ending. This
 // is what the confirmation shows under "Show script…"; the body's lines are shared, not copied.
 // Throws ScriptError as sessionPreamble does.
-QStringList scriptLines(const QString& server, const QStringList& bodyLines);
+ScriptBody scriptLines(const QString& server, const ScriptBody& bodyLines);
 
 // What the confirmation shows of the script: scriptLines, or, when the server name is refused, the
 // reason as the one line (nothing would be written then; the run fails with it).
-QStringList scriptPreview(const QString& server, const QStringList& bodyLines);
+ScriptBody scriptPreview(const QString& server, const ScriptBody& bodyLines);
 
 // The bytes of a script file: the platform's start (Windows: the UTF-8 byte-order mark; Unix: none),
 // the preamble lines, the opening, the body lines and the ending, each in the platform's script
-// encoding and ended by CR LF. A body line with line breaks of its own is kept as is.
-QByteArray scriptFileBytes(const QString& server, const QStringList& bodyLines);
+// encoding and ended by CR LF. A body line with line breaks of its own is kept as is. A UTF-8 line
+// gives the same bytes as its text would.
+QByteArray scriptFileBytes(const QString& server, const ScriptBody& bodyLines);
 
 // A private folder for one run's files, created fresh inside the temporary folder, readable by the
 // owner only. It and everything left in it are removed when the object goes, unless kept.
@@ -77,7 +79,7 @@ public:
 
     // Writes the script file and gives the SHA-256 of its bytes (hex), which the audit records;
     // throws ScriptError when the server is not a host name or the file cannot be written.
-    QByteArray writeScript(const QString& fileName, const QString& server, const QStringList& bodyLines) const;
+    QByteArray writeScript(const QString& fileName, const QString& server, const ScriptBody& bodyLines) const;
 
     // The PowerShell command line for a script file of this folder.
     platform::PowerShellCommand command(const QString& fileName) const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "script_body.h"
+
 #include <QAbstractListModel>
 #include <QList>
 #include <QStringList>
@@ -10,7 +12,8 @@
 // PieceLength characters of a longer one, and a view with uniform row heights shows any of them at
 // the cost of the few on screen. A line break inside a line (a cell's own, kept within its quotes)
 // starts a new row, as it starts a new line of the file. Only an index of the pieces is kept; the
-// text is the caller's lines, shared, not copied.
+// text is the caller's lines, shared, not copied (a UTF-8 line of ASCII is shown from its bytes; one
+// with other characters is decoded once).
 class ScriptTextModel final : public QAbstractListModel {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ScriptTextModel)
@@ -20,7 +23,7 @@ public:
 
     explicit ScriptTextModel(QObject* parent = nullptr);
 
-    void setLines(const QStringList& lines);
+    void setLines(const envelope::ScriptBody& lines);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -35,6 +38,9 @@ private:
         qsizetype length;
         bool continuation;
     };
-    QStringList m_lines;
+    envelope::ScriptBody m_lines;
+    // Per line: its text when it is held as text or decoded; empty for an ASCII UTF-8 line.
+    QStringList m_text;
+    QList<bool> m_ascii;
     QList<Piece> m_pieces;
 };

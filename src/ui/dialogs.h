@@ -1,5 +1,7 @@
 #pragma once
 
+#include "script_body.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -10,7 +12,7 @@ class QWidget;
 struct RunConfirmation {
     QString text; // the question
     // The script file's text, line by line (envelope::scriptLines), shown under "Show script…".
-    QStringList scriptLines;
+    envelope::ScriptBody scriptLines;
     int rowCount = 0; // the rows the script covers
     // "Test run" next to OK: the same script with -WhatIf on every changing call.
     bool offersTestRun = true;

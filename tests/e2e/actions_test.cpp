@@ -678,9 +678,10 @@ TEST_F(Actions, TestRunOfEachActionChangesNothing)
         const RunConfirmation& confirmation = dialogs().confirmations()[0];
         EXPECT_EQ(confirmation.rowCount, rows.size());
         EXPECT_TRUE(confirmation.offersTestRun);
-        EXPECT_TRUE(confirmation.scriptLines.filter(QStringLiteral("WhatIf")).isEmpty())
+        EXPECT_TRUE(confirmation.scriptLines.text().filter(QStringLiteral("WhatIf")).isEmpty())
             << "the script shown is the real run's";
-        EXPECT_FALSE(confirmation.scriptLines.filter(QStringLiteral("Done: ")).isEmpty()) << "with its read-back";
+        EXPECT_FALSE(confirmation.scriptLines.text().filter(QStringLiteral("Done: ")).isEmpty())
+            << "with its read-back";
 
         const QString text =
             QStringLiteral("Test run finished: nothing was changed.\nRows it would change: %1 of %1.").arg(rows.size());

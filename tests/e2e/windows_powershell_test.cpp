@@ -151,7 +151,7 @@ TEST(WindowsPowerShell, ADelegationOnAChineseMailboxIsRemoved)
     ASSERT_EQ(plan.kind, actions::ActionPlan::Kind::Run);
 
     const QString path =
-        writeFile(org.tmpPath() + u'/', windowsScriptBytes(QString::fromLatin1(Server), plan.scriptBody()));
+        writeFile(org.tmpPath() + u'/', windowsScriptBytes(QString::fromLatin1(Server), plan.scriptBody().text()));
     const Outcome run = runPowerShellExe({QStringLiteral("-File"), path});
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     const QJsonArray calls = org.calls(QStringLiteral("Remove-MailboxPermission"));

@@ -81,7 +81,7 @@ TEST(ActionsSafety, EveryActionReadsBackItsRowsFromItsOwnArrays)
         // The check is the same few lines whatever the selection: it walks the arrays the body built.
         EXPECT_EQ(small.checkLines, large.checkLines);
         EXPECT_FALSE(small.checkLines.join(u'\n').contains(QStringLiteral("v0-")));
-        const QStringList body = large.scriptBody();
+        const QStringList body = large.scriptBody().text();
         EXPECT_EQ(body.mid(large.bodyLines.size(), large.checkLines.size()), large.checkLines);
         EXPECT_EQ(body.constLast(), runs::outcomeLine()) << "the outcome line still comes last";
         EXPECT_TRUE(large.checkLines.join(u'\n').contains(

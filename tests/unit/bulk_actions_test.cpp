@@ -182,7 +182,7 @@ TEST(BulkActions, EachMemberComposesItsTextsAndLines)
         else
             EXPECT_FALSE(plan.confirmation);
         EXPECT_EQ(plan.waitText, QString::fromUtf8(c.wait));
-        EXPECT_EQ(plan.bodyLines, c.body) << plan.bodyLines.join(u'\n').toStdString();
+        EXPECT_EQ(plan.bodyLines, c.body) << plan.bodyLines.text().join(u'\n').toStdString();
         EXPECT_EQ(plan.successMessage, QString::fromUtf8(c.success));
         // Every action, starting components included, leaves no script behind, reads back its rows
         // after the body, and ends its script with the line that turns a recorded error into a failed run.
@@ -423,17 +423,17 @@ TEST(BulkActions, TestRunPutsWhatIfOnEveryChangingCallAndDropsTheReadBack)
         ASSERT_EQ(plan.kind, ActionPlan::Kind::Run);
         EXPECT_EQ(plan.rowCount, int(c.rows.size()));
 
-        const QStringList test = plan.scriptBody(runs::RunMode::Test);
+        const QStringList test = plan.scriptBody(runs::RunMode::Test).text();
         EXPECT_EQ(whatIfFaults(test), QStringList());
         EXPECT_TRUE(test.filter(changingCmdlet()).size() > 0) << "the fixture reaches a changing call";
         EXPECT_EQ(test, plan.testBodyLines + QStringList{runs::outcomeLine()}) << "no read-back";
         EXPECT_TRUE(test.filter(QStringLiteral("Done:")).isEmpty());
 
-        const QStringList real = plan.scriptBody(runs::RunMode::Real);
+        const QStringList real = plan.scriptBody(runs::RunMode::Real).text();
         EXPECT_EQ(real, plan.scriptBody());
         EXPECT_TRUE(real.filter(QStringLiteral("WhatIf")).isEmpty());
         EXPECT_EQ(real, plan.bodyLines + plan.checkLines + QStringList{runs::outcomeLine()});
-        QStringList withoutWhatIf = plan.testBodyLines;
+        QStringList withoutWhatIf = plan.testBodyLines.text();
         withoutWhatIf.replaceInStrings(QStringLiteral(" -WhatIf"), QString());
         EXPECT_EQ(withoutWhatIf, plan.bodyLines) << "otherwise the very script that would run";
     }

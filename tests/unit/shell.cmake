@@ -2,6 +2,7 @@
 velmaro_add_test(NAME unit_shell
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/quoting_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/script_envelope_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/utf8_lines_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/console_runner_test.cpp
     LIBS velmaro_shell
     LABELS unit)
