@@ -219,6 +219,12 @@ public:
         const Span s = span(record, column);
         return {m_columns[size_t(column)].bytes.data() + s.start, s.size};
     }
+    // The bytes of a span that span() gave for this column.
+    std::string_view cellAt(int column, Span s) const
+    {
+        return {m_columns[size_t(column)].bytes.data() + s.start, s.size};
+    }
+    const char* bytesAt(int column, uint32_t start) const { return m_columns[size_t(column)].bytes.data() + start; }
     // Data rows are 0-based and exclude the header.
     std::string_view dataCell(int row, int column) const { return cell(row + 1, column); }
     QString text(int record, int column) const
