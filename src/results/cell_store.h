@@ -21,6 +21,17 @@
 #define VELMARO_INLINE inline
 #endif
 
+// Asks for a line that is about to be written: the load writes many columns' arenas and offsets at
+// once, more streams than the hardware follows, into freshly mapped pages.
+VELMARO_INLINE void prefetchForWrite(const void* at)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(at, 1);
+#else
+    (void)at;
+#endif
+}
+
 // A growable array of plain values on malloc/realloc: large arrays then grow by remapping pages
 // instead of copying, so the load never holds a column twice.
 template <typename T> class PodArray final {
@@ -45,6 +56,7 @@ public:
     }
 
     size_t size() const { return m_size; }
+    size_t capacity() const { return m_capacity; }
     T* data() { return m_data; }
     const T* data() const { return m_data; }
     T& operator[](size_t i) { return m_data[i]; }
@@ -157,16 +169,22 @@ public:
                 return;
             }
             const size_t i = m_size;
-            if ((i & (kBlock - 1)) == 0)
-                m_blocks.push_back(Block{offset, {}});
+            if ((i & (kBlock - 1)) == 0) {
+                m_blocks.grow(1)->base = offset;
+                m_base = offset;
+            }
             Block& b = m_blocks[i >> kBlockBits];
-            const uint32_t relative = offset - b.base;
+            // The base from here, not read back from the block, whose line may not be in the
+            // cache yet.
+            const uint32_t relative = offset - m_base;
             if (relative > 0xFFFF) [[unlikely]] {
                 widen();
                 m_starts.push_back(offset);
                 return;
             }
             b.relative[i & (kBlock - 1)] = uint16_t(relative);
+            if ((i & 31) == 0 && (i >> kBlockBits) + 1 < m_blocks.capacity())
+                prefetchForWrite(&m_blocks.data()[(i >> kBlockBits) + 1].relative[i & (kBlock - 1)]);
             ++m_size;
         }
         void reserve(size_t count);
@@ -186,6 +204,7 @@ public:
         void widen();
         PodArray<Block> m_blocks;
         size_t m_size = 0;
+        uint32_t m_base = 0;         // of the last block
         PodArray<uint32_t> m_starts; // only when wide
         bool m_wide = false;
     };
@@ -219,6 +238,12 @@ public:
         const Span s = span(record, column);
         return {m_columns[size_t(column)].bytes.data() + s.start, s.size};
     }
+    // The bytes of a span that span() gave for this column.
+    std::string_view cellAt(int column, Span s) const
+    {
+        return {m_columns[size_t(column)].bytes.data() + s.start, s.size};
+    }
+    const char* bytesAt(int column, uint32_t start) const { return m_columns[size_t(column)].bytes.data() + start; }
     // Data rows are 0-based and exclude the header.
     std::string_view dataCell(int row, int column) const { return cell(row + 1, column); }
     QString text(int record, int column) const
@@ -301,7 +326,10 @@ public:
         PodArray<char>& bytes = m_store.m_columns[size_t(column)].bytes;
         if (bytes.size() + size > kMaxArena)
             return false;
-        std::memcpy(bytes.grow(size), data, size);
+        char* at = bytes.grow(size);
+        if (bytes.size() + 512 <= bytes.capacity())
+            prefetchForWrite(at + 512);
+        std::memcpy(at, data, size);
         return true;
     }
     void endField(int column)

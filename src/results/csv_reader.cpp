@@ -3,7 +3,7 @@
 // Why not a library: Debian's CSV libraries hand every field over as a separate string (libcsv
 // calls back per field for the caller to copy; Qt has no CSV reader), and the general-purpose
 // ones decode to UTF-16 first. At a million rows that costs seconds and several times the file
-// size in memory. This reader streams the file in 8 MB chunks through a resumable state machine
+// size in memory. This reader streams the file in 1 MB chunks through a resumable state machine
 // and copies each field's unquoted UTF-8 bytes straight into its column's arena (CellStore), so a
 // 220 MB file loads in one pass without ever being held whole. The format is small (RFC 4180 with
 // line breaks in quotes); a randomized test with a fixed seed checks it against a plain reference
@@ -266,7 +266,8 @@ CellStore readFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         throw ReadError("cannot open " + path.toStdString() + ": " + file.errorString().toStdString());
 
-    constexpr qint64 kChunk = 8 << 20;
+    // Small enough to stay in the core's cache between the copy into it and the parse.
+    constexpr qint64 kChunk = 1 << 20;
     QByteArray chunk(qsizetype(kChunk), Qt::Uninitialized);
     qint64 got = readSome(file, path, chunk.data(), kChunk);
     const QByteArray head = QByteArray::fromRawData(chunk.constData(), qsizetype(std::min<qint64>(got, 3)));

@@ -18,14 +18,21 @@ namespace csv {
 
 namespace {
 
-// Writes the cell as a quoted field from `out` on and returns where it ended.
+// Writes the cell as a quoted field from `out` on and returns where it ended; out has room for
+// 2 * size + 2 bytes. Most cells hold no quote and are copied whole.
 char* writeQuoted(char* out, std::string_view bytes)
 {
     *out++ = '"';
-    for (const char c : bytes) {
-        *out++ = c;
-        if (c == '"')
+    const char* from = bytes.data();
+    const char* const end = from + bytes.size();
+    while (from != end) {
+        const auto* quote = static_cast<const char*>(std::memchr(from, '"', size_t(end - from)));
+        const char* stop = quote ? quote + 1 : end;
+        std::memcpy(out, from, size_t(stop - from));
+        out += stop - from;
+        if (quote)
             *out++ = '"';
+        from = stop;
     }
     *out++ = '"';
     return out;
@@ -33,32 +40,48 @@ char* writeQuoted(char* out, std::string_view bytes)
 
 class Out {
 public:
-    explicit Out(QIODevice& device) : m_device(device) { m_buffer.reserve(Chunk + 4096); }
+    explicit Out(QIODevice& device) : m_device(device), m_buffer(Chunk + 4096) {}
 
-    void put(char c) { m_buffer.push_back(c); }
+    void put(char c)
+    {
+        room(1);
+        m_buffer[m_used++] = c;
+    }
     void field(std::string_view bytes)
     {
         // Room for the worst case (every byte a quote), then one pass that copies and doubles.
-        const size_t at = m_buffer.size();
-        m_buffer.resize(at + 2 * bytes.size() + 2);
-        m_buffer.resize(size_t(writeQuoted(m_buffer.data() + at, bytes) - m_buffer.data()));
+        room(2 * bytes.size() + 2);
+        m_used = size_t(writeQuoted(m_buffer.data() + m_used, bytes) - m_buffer.data());
     }
     bool endRecord()
     {
-        m_buffer.append("\r\n", 2);
-        return m_buffer.size() < Chunk || flush();
+        room(2);
+        m_buffer[m_used++] = '\r';
+        m_buffer[m_used++] = '\n';
+        return m_ok && (m_used < Chunk || flush());
     }
     bool flush()
     {
-        const bool ok = m_device.write(m_buffer.data(), qint64(m_buffer.size())) == qint64(m_buffer.size());
-        m_buffer.clear();
-        return ok;
+        m_ok = m_ok && m_device.write(m_buffer.data(), qint64(m_used)) == qint64(m_used);
+        m_used = 0;
+        return m_ok;
     }
 
 private:
+    void room(size_t bytes)
+    {
+        if (m_buffer.size() - m_used >= bytes) [[likely]]
+            return;
+        flush();
+        if (m_buffer.size() < bytes)
+            m_buffer.resize(bytes); // one cell larger than the buffer
+    }
+
     static constexpr size_t Chunk = size_t(1) << 20;
     QIODevice& m_device;
-    std::string m_buffer;
+    std::vector<char> m_buffer;
+    size_t m_used = 0;
+    bool m_ok = true;
 };
 
 } // namespace
@@ -79,29 +102,43 @@ bool writeShownRows(const ResultsModel& model, QIODevice& out)
     if (!o.endRecord())
         return false;
     // After a sort the rows lie anywhere in the column arenas, and reading them in display order
-    // would miss the cache (and the TLB) twice per cell. So rows go in blocks: a block's cells are
-    // read column by column in ascending record order, which walks memory forwards, into a
-    // staging buffer, and written from there in display order. Rows already in file order are
-    // written straight from the arenas.
+    // would miss the cache and the TLB twice per cell. So rows go in blocks: a block's cells are
+    // read column by column in ascending record order, which walks each arena forwards (where a
+    // cell lies first, then its bytes, each asked for ahead). Each cell is appended to the piece
+    // of the block that holds its display row, a few dozen streams written in order; a piece is
+    // small enough to stay in the core's cache while its rows are then written in display order.
+    // Rows already in file order are written straight from the arenas.
     constexpr int Block = 65536;
+    constexpr int PieceBits = 9;
+    constexpr size_t SpanAhead = 32, BytesAhead = 16;
     const int rows = model.rowCount();
-    std::vector<std::pair<uint32_t, uint32_t>> order; // record, position in the block
-    std::vector<std::pair<size_t, size_t>> spans;     // per position and column, in the stage
-    std::string stage;
+    struct Cell {
+        uint32_t slot; // row in the piece * columns + column
+        uint32_t size;
+    };
+    struct Piece {
+        std::string bytes;       // the cells, in the order of `cells`
+        std::vector<Cell> cells; // column by column, in record order
+    };
+    std::vector<uint64_t> order;        // record << 32 | position in the block
+    std::vector<CellStore::Span> where; // per record of the block, in record order
+    std::vector<Piece> pieces;
+    std::vector<std::string_view> shown; // one piece's cells, by row and column
     for (int first = 0; first < rows; first += Block) {
         const int count = std::min(Block, rows - first);
         order.resize(size_t(count));
         bool ascending = true;
         for (int i = 0; i < count; ++i) {
-            order[size_t(i)] = {uint32_t(model.sourceRow(first + i) + 1), uint32_t(i)};
-            ascending = ascending && (i == 0 || order[size_t(i)].first > order[size_t(i) - 1].first);
+            order[size_t(i)] = uint64_t(model.sourceRow(first + i) + 1) << 32 | uint32_t(i);
+            ascending = ascending && (i == 0 || order[size_t(i)] > order[size_t(i) - 1]);
         }
         if (ascending) {
             for (int i = 0; i < count; ++i) {
+                const int record = int(order[size_t(i)] >> 32);
                 for (int c = 0; c < columns; ++c) {
                     if (c > 0)
                         o.put(',');
-                    o.field(store.cell(int(order[size_t(i)].first), c));
+                    o.field(store.cell(record, c));
                 }
                 if (!o.endRecord())
                     return false;
@@ -109,23 +146,49 @@ bool writeShownRows(const ResultsModel& model, QIODevice& out)
             continue;
         }
         std::sort(order.begin(), order.end());
-        spans.resize(size_t(count) * size_t(columns));
-        stage.clear();
-        for (int c = 0; c < columns; ++c)
-            for (const auto& [record, position] : order) {
-                const std::string_view cell = store.cell(int(record), c);
-                spans[size_t(position) * size_t(columns) + size_t(c)] = {stage.size(), cell.size()};
-                stage.append(cell.data(), cell.size());
+        where.resize(order.size());
+        pieces.resize(size_t(((count - 1) >> PieceBits) + 1));
+        for (Piece& piece : pieces) {
+            piece.bytes.clear();
+            piece.cells.clear();
+        }
+        for (int c = 0; c < columns; ++c) {
+            for (size_t k = 0; k < order.size(); ++k) {
+                if (k + SpanAhead < order.size())
+                    store.prefetchSpan(int(order[k + SpanAhead] >> 32), c);
+                where[k] = store.span(int(order[k] >> 32), c);
             }
-        for (int i = 0; i < count; ++i) {
-            for (int c = 0; c < columns; ++c) {
-                if (c > 0)
-                    o.put(',');
-                const auto& [start, size] = spans[size_t(i) * size_t(columns) + size_t(c)];
-                o.field(std::string_view(stage.data() + start, size));
+            for (size_t k = 0; k < order.size(); ++k) {
+#if defined(__GNUC__) || defined(__clang__)
+                if (k + BytesAhead < order.size())
+                    __builtin_prefetch(store.bytesAt(c, where[k + BytesAhead].start));
+#endif
+                const std::string_view cell = store.cellAt(c, where[k]);
+                const auto position = uint32_t(order[k]);
+                Piece& piece = pieces[position >> PieceBits];
+                piece.bytes.append(cell.data(), cell.size());
+                const uint32_t row = position & ((1u << PieceBits) - 1);
+                piece.cells.push_back({row * uint32_t(columns) + uint32_t(c), uint32_t(cell.size())});
             }
-            if (!o.endRecord())
-                return false;
+        }
+        for (size_t p = 0; p < pieces.size(); ++p) {
+            const Piece& piece = pieces[p];
+            const size_t pieceRows = std::min(size_t(1) << PieceBits, size_t(count) - (p << PieceBits));
+            shown.resize(pieceRows * size_t(columns));
+            const char* at = piece.bytes.data();
+            for (const Cell& cell : piece.cells) {
+                shown[cell.slot] = std::string_view(at, cell.size);
+                at += cell.size;
+            }
+            for (size_t i = 0; i < pieceRows; ++i) {
+                for (int c = 0; c < columns; ++c) {
+                    if (c > 0)
+                        o.put(',');
+                    o.field(shown[i * size_t(columns) + size_t(c)]);
+                }
+                if (!o.endRecord())
+                    return false;
+            }
         }
     }
     return o.flush();

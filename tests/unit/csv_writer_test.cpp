@@ -95,6 +95,62 @@ TEST(CsvWriter, LargeResultCrossesTheBuffer)
         }
 }
 
+// The bytes of the shown rows as Export-Csv writes them, one cell at a time in display order.
+QByteArray expectedFile(const ResultsModel& model)
+{
+    QByteArray out("\xEF\xBB\xBF");
+    auto field = [&out](std::string_view cell) {
+        out += '"';
+        for (const char c : cell) {
+            out += c;
+            if (c == '"')
+                out += '"';
+        }
+        out += '"';
+    };
+    for (int c = 0; c < model.columnCount(); ++c) {
+        if (c > 0)
+            out += ',';
+        field(model.store().cell(0, c));
+    }
+    out += "\r\n";
+    for (int r = 0; r < model.rowCount(); ++r) {
+        for (int c = 0; c < model.columnCount(); ++c) {
+            if (c > 0)
+                out += ',';
+            field(model.cellBytes(model.sourceRow(r), c));
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+// Sorted rows are gathered in blocks and written from pieces of each block: every row lands where
+// it is shown, across piece and block boundaries, pasted cells (held apart from the arenas) and
+// quotes included, with and without a filter.
+TEST(CsvWriter, SortedRowsAcrossBlocksKeepTheirCellsAndEdits)
+{
+    QByteArray text("Name,Database,Note\n");
+    constexpr int rows = 140000;
+    for (int i = 0; i < rows; ++i)
+        text += "\"user " + QByteArray::number((i * 7919) % rows) + "\",DB" + QByteArray::number(i % 3) +
+                (i % 1000 == 0 ? ",\"say \"\"hi\"\"\"" : ",") + "\n";
+    ResultsModel model;
+    model.setStore(csv::parse(text));
+    for (const int row : {0, 511, 512, 65535, 65536, 70000, rows - 1})
+        ASSERT_TRUE(model.setCellText(row, 2, QStringLiteral("pasted \"%1\" é").arg(row)));
+    ASSERT_TRUE(model.setCellText(3, 0, QString()));
+
+    model.sort(0, Qt::DescendingOrder);
+    const QByteArray sorted = written(model);
+    EXPECT_EQ(sorted.size(), expectedFile(model).size());
+    EXPECT_TRUE(sorted == expectedFile(model));
+
+    model.setColumnFilter(1, QStringLiteral("DB1"));
+    ASSERT_LT(model.rowCount(), rows);
+    EXPECT_TRUE(written(model) == expectedFile(model));
+}
+
 TEST(CsvWriter, FailedSaveLeavesNoFileAndKeepsTheOldOne)
 {
     ResultsModel model;
