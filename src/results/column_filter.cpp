@@ -1,6 +1,7 @@
 #include "column_filter.h"
 
 #include "column_sort.h"
+#include "value_hash.h"
 
 #include <cstring>
 #include <utility>
@@ -8,41 +9,6 @@
 namespace column_filter {
 
 namespace {
-
-uint64_t load64(const char* p)
-{
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-
-// A value's hash, inline: the scan of a column of few values is mostly hashing, and a library call
-// per cell cost more than the rest of it. Every byte reaches every bit through the multiplications
-// and the final fold, so the table's low bits tell "MBX-DB01" from "MBX-DB02".
-uint32_t hashOf(std::string_view value)
-{
-    constexpr uint64_t k1 = 0x9E3779B97F4A7C15ull, k2 = 0xC2B2AE3D27D4EB4Full;
-    const char* p = value.data();
-    size_t n = value.size();
-    uint64_t h = uint64_t(n) * k1;
-    if (n >= 8) {
-        for (; n > 8; n -= 8, p += 8)
-            h = (h ^ load64(p)) * k2, h ^= h >> 29;
-        h = (h ^ load64(p + n - 8)) * k2; // the last 8 bytes, overlapping the ones before
-    } else if (n >= 4) {
-        uint32_t a, b;
-        std::memcpy(&a, p, 4);
-        std::memcpy(&b, p + n - 4, 4);
-        h = (h ^ (uint64_t(a) << 32 | b)) * k2;
-    } else if (n > 0) {
-        const auto c = [p](size_t i) { return uint64_t(static_cast<unsigned char>(p[i])); };
-        h = (h ^ (c(0) << 16 | c(n / 2) << 8 | c(n - 1))) * k2;
-    }
-    h ^= h >> 32;
-    h *= k1;
-    h ^= h >> 29;
-    return uint32_t(h);
-}
 
 // Open addressing over (hash, row + 1); sized for the values seen, not for the rows, so a column of
 // forty databases stays in cache while a column of a million GUIDs grows as it must.
@@ -54,7 +20,7 @@ public:
     bool insert(uint32_t row) { return insert(row, m_store.dataCell(int(row), m_column)); }
     bool insert(uint32_t row, std::string_view value)
     {
-        const uint32_t hash = hashOf(value);
+        const uint32_t hash = results_hash::hashOf(value);
         size_t mask = m_slots.size() - 1;
         size_t i = hash & mask;
         while (m_slots[i].rowPlusOne != 0) {

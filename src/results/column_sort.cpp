@@ -1,6 +1,7 @@
 #include "column_sort.h"
 
 #include "cell_store.h"
+#include "value_hash.h"
 
 #include <QChar>
 #include <QString>
@@ -11,6 +12,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace column_sort {
 
@@ -590,8 +592,9 @@ template <typename Values> ColumnType detectTypeOf(const Values& values, size_t 
     return ColumnType::Boolean;
 }
 
+// Sorts by every row's key.
 template <typename Values>
-std::vector<uint32_t> sortedOrderOf(const Values& values, size_t n, ColumnType type, bool descending)
+std::vector<uint32_t> sortedByEveryKey(const Values& values, size_t n, ColumnType type, bool descending)
 {
     if (n == 0)
         return {};
@@ -674,6 +677,104 @@ std::vector<uint32_t> sortedOrderOf(const Values& values, size_t n, ColumnType t
     for (size_t i = 0; i < n; ++i)
         order[i] = bucketed[i].index;
     return order;
+}
+
+// The values of a column's distinct values, each as its first row holds it.
+template <typename Values> struct FirstOfEach {
+    const Values& values;
+    const std::vector<uint32_t>& first;
+    std::string_view operator()(size_t i) const { return values(first[i]); }
+};
+
+// Most columns share their values among many rows: databases, servers, and display names, where a
+// million rows hold a few hundred thousand names. Then each distinct value's key is made and sorted
+// once, and the rows are placed by their value's rank in one stable pass: the same order as sorting
+// every row's key, ties in input order. Values that differ but have one key (letter case) share a
+// rank, so their rows stay in input order among each other. Nothing when the first rows are mostly
+// distinct (GUIDs, addresses): the sort of every key is then as fast.
+template <typename Values>
+std::optional<std::vector<uint32_t>> sortedByDistinctValues(const Values& values, size_t n, bool descending)
+{
+    constexpr size_t kSample = 4096;
+    if (n < kSample || n > std::numeric_limits<uint32_t>::max() / 2)
+        return std::nullopt;
+    struct Slot {
+        uint32_t hash = 0;
+        uint32_t idPlusOne = 0;
+    };
+    std::vector<Slot> table(kSample);
+    size_t mask = table.size() - 1;
+    std::vector<uint32_t> first; // each distinct value's first index
+    std::vector<uint32_t> idOf(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (i == kSample && first.size() * 2 > kSample)
+            return std::nullopt;
+        const std::string_view v = values(i);
+        const uint32_t hash = results_hash::hashOf(v);
+        size_t s = hash & mask;
+        for (;;) {
+            const Slot slot = table[s];
+            if (slot.idPlusOne == 0) {
+                idOf[i] = uint32_t(first.size());
+                first.push_back(uint32_t(i));
+                table[s] = {hash, uint32_t(first.size())};
+                if (first.size() * 2 > table.size()) {
+                    std::vector<Slot> grown(table.size() * 2);
+                    mask = grown.size() - 1;
+                    for (const Slot& old : table) {
+                        if (old.idPlusOne == 0)
+                            continue;
+                        size_t at = old.hash & mask;
+                        while (grown[at].idPlusOne != 0)
+                            at = (at + 1) & mask;
+                        grown[at] = old;
+                    }
+                    table.swap(grown);
+                }
+                break;
+            }
+            if (slot.hash == hash && values(first[slot.idPlusOne - 1]) == v) {
+                idOf[i] = slot.idPlusOne - 1;
+                break;
+            }
+            s = (s + 1) & mask;
+        }
+    }
+    std::vector<Slot>().swap(table);
+
+    const FirstOfEach<Values> distinct{values, first};
+    const std::vector<uint32_t> sortedIds = sortedByEveryKey(distinct, first.size(), ColumnType::Text, descending);
+    std::vector<uint32_t> rankOf(first.size());
+    std::string key, previous;
+    uint32_t rank = 0;
+    for (size_t k = 0; k < sortedIds.size(); ++k) {
+        key.clear();
+        appendTextKey(key, distinct(sortedIds[k]));
+        if (k > 0 && key != previous)
+            ++rank;
+        rankOf[sortedIds[k]] = rank;
+        key.swap(previous);
+    }
+    std::vector<uint32_t> next(size_t(rank) + 2, 0);
+    for (uint32_t& id : idOf) {
+        id = rankOf[id];
+        ++next[id + 1];
+    }
+    for (size_t r = 1; r < next.size(); ++r)
+        next[r] += next[r - 1];
+    std::vector<uint32_t> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[next[idOf[i]]++] = uint32_t(i);
+    return order;
+}
+
+template <typename Values>
+std::vector<uint32_t> sortedOrderOf(const Values& values, size_t n, ColumnType type, bool descending)
+{
+    if (type == ColumnType::Text)
+        if (std::optional<std::vector<uint32_t>> order = sortedByDistinctValues(values, n, descending))
+            return std::move(*order);
+    return sortedByEveryKey(values, n, type, descending);
 }
 
 } // namespace

@@ -272,4 +272,62 @@ TEST(ColumnSort, CellsOfInvalidUtf8)
     }
 }
 
+// A column of many rows and few values is sorted through its distinct values. Values that differ
+// only in letter case (or are the same letter composed and decomposed) have one key, so their rows
+// must interleave in input order, not follow each other value by value; after the first rows, a
+// tail of new values must still find its place. Checked against a plain sort of every row's key,
+// over a list of values and over a store's column, in both directions.
+TEST(ColumnSort, ManyRowsOfFewValuesSortAsEveryKeyDoes)
+{
+    const std::vector<std::string> few{"Mary Smith",
+                                       "MARY SMITH",
+                                       "mary smith",
+                                       "Émile Brontë",
+                                       "émile brontë",
+                                       "E\xCC\x81mile Bronte\xCC\x88",
+                                       "",
+                                       "\xFF\xFE",
+                                       "Room 17 building north wing A",
+                                       "room 17 building north wing a",
+                                       "Room 17 building north wing B",
+                                       "Zoë",
+                                       "DB01",
+                                       "db01"};
+    std::mt19937 random(5);
+    for (const bool newTail : {false, true}) {
+        std::vector<std::string> values;
+        for (int i = 0; i < 12000; ++i)
+            values.push_back(newTail && i >= 6000 ? "Name " + std::to_string(random() % 5000)
+                                                  : few[random() % few.size()]);
+        std::vector<std::string> keys;
+        CellStore::Builder builder;
+        builder.beginField(0);
+        builder.endField(0);
+        builder.endRecord(1);
+        for (const std::string& v : values) {
+            std::string k;
+            appendTextKey(k, v);
+            keys.push_back(k);
+            builder.beginField(0);
+            builder.append(0, v.data(), v.size());
+            builder.endField(0);
+            builder.endRecord(1);
+        }
+        const CellStore store = builder.finish();
+        const std::vector<std::string_view> views(values.begin(), values.end());
+        for (const bool descending : {false, true}) {
+            std::vector<uint32_t> expected(values.size());
+            for (uint32_t i = 0; i < expected.size(); ++i)
+                expected[i] = i;
+            std::stable_sort(expected.begin(), expected.end(), [&](uint32_t a, uint32_t b) {
+                return descending ? keys[b] < keys[a] : keys[a] < keys[b];
+            });
+            EXPECT_EQ(sortedOrder(views, ColumnType::Text, descending), expected)
+                << "new tail " << newTail << ", descending " << descending;
+            EXPECT_EQ(sortedOrder(store, 0, nullptr, values.size(), ColumnType::Text, descending), expected)
+                << "store, new tail " << newTail << ", descending " << descending;
+        }
+    }
+}
+
 } // namespace
