@@ -706,11 +706,26 @@ std::optional<std::vector<uint32_t>> sortedByDistinctValues(const Values& values
     size_t mask = table.size() - 1;
     std::vector<uint32_t> first; // each distinct value's first index
     std::vector<uint32_t> idOf(n);
+    // Hashed a few values ahead, and their slots asked for: a table of a few hundred thousand values
+    // no longer fits the cache, and the misses then overlap.
+    constexpr size_t kAhead = 8;
+    uint32_t ahead[kAhead];
+    const auto hashAhead = [&](size_t i) {
+        const uint32_t hash = results_hash::hashOf(values(i));
+#if defined(__GNUC__) || defined(__clang__)
+        __builtin_prefetch(&table[hash & mask]);
+#endif
+        return hash;
+    };
+    for (size_t i = 0; i < kAhead && i < n; ++i)
+        ahead[i] = hashAhead(i);
     for (size_t i = 0; i < n; ++i) {
         if (i == kSample && first.size() * 2 > kSample)
             return std::nullopt;
         const std::string_view v = values(i);
-        const uint32_t hash = results_hash::hashOf(v);
+        const uint32_t hash = ahead[i % kAhead];
+        if (i + kAhead < n)
+            ahead[i % kAhead] = hashAhead(i + kAhead);
         size_t s = hash & mask;
         for (;;) {
             const Slot slot = table[s];
@@ -744,16 +759,25 @@ std::optional<std::vector<uint32_t>> sortedByDistinctValues(const Values& values
 
     const FirstOfEach<Values> distinct{values, first};
     const std::vector<uint32_t> sortedIds = sortedByEveryKey(distinct, first.size(), ColumnType::Text, descending);
+    // Neighbours in key order share a rank when their keys are equal. The keys are hashed in the
+    // values' own order, where the cells lie in sequence; only neighbours whose hashes agree are
+    // compared by their keys, instead of every value's cell being read again in sorted order.
+    std::string key, other;
+    const auto keyOf = [&distinct](size_t id, std::string& out) {
+        out.clear();
+        appendTextKey(out, distinct(id));
+        return std::string_view(out);
+    };
+    std::vector<uint32_t> keyHash(first.size());
+    for (size_t id = 0; id < first.size(); ++id)
+        keyHash[id] = results_hash::hashOf(keyOf(id, key));
     std::vector<uint32_t> rankOf(first.size());
-    std::string key, previous;
     uint32_t rank = 0;
-    for (size_t k = 0; k < sortedIds.size(); ++k) {
-        key.clear();
-        appendTextKey(key, distinct(sortedIds[k]));
-        if (k > 0 && key != previous)
+    for (size_t k = 1; k < sortedIds.size(); ++k) {
+        const uint32_t id = sortedIds[k], before = sortedIds[k - 1];
+        if (keyHash[id] != keyHash[before] || keyOf(id, key) != keyOf(before, other))
             ++rank;
-        rankOf[sortedIds[k]] = rank;
-        key.swap(previous);
+        rankOf[id] = rank;
     }
     std::vector<uint32_t> next(size_t(rank) + 2, 0);
     for (uint32_t& id : idOf) {
