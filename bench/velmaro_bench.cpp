@@ -157,11 +157,14 @@ int measure(const QString& path)
     paint(grid);
     const double repaintMs = ms(t);
 
+    // The list as an action builds it: UTF-8 from the stored cells, in display order.
     t.restart();
-    const QString identities = quoting::quotedList(quoting::rowsOfModel(*grid.resultsModel(), grid.selectedRows()),
-                                                   kGuid, quoting::QuoteKind::Double);
+    const QByteArray identities =
+        quoting::quotedArrayLinesUtf8(quoting::rowsOfModel(*grid.resultsModel(), grid.selectedRows()), {kGuid},
+                                      quoting::QuoteKind::Double, {})
+            .constFirst();
     const double identityListMs = ms(t);
-    if (identities.count(QLatin1Char(',')) != rows - 1 && rows > 0)
+    if (identities.count(',') != rows - 1 && rows > 0)
         fail(QStringLiteral("identity list has the wrong number of values"));
 
     const double peakBeforeActionMb = peakRssMb();
