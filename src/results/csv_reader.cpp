@@ -14,6 +14,10 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -52,6 +56,22 @@ QByteArray decodeToUtf8(QStringConverter::Encoding encoding, QByteArrayView byte
     QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     return text.toUtf8();
+}
+
+// The next quote in [p, end), or null. Most fields are shorter than 16 bytes, so one vector compare
+// usually finds it, without a library call per field.
+inline const char* findQuote(const char* p, const char* end)
+{
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    for (; end - p >= 16; p += 16) {
+        const auto mask = unsigned(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), quote)));
+        if (mask != 0)
+            return p + __builtin_ctz(mask);
+    }
+#endif
+    return static_cast<const char*>(std::memchr(p, '"', size_t(end - p)));
 }
 
 // Resumable: feed() takes any piece of the text, so a field or a record may span two pieces.
@@ -103,8 +123,8 @@ public:
                 break;
             }
             case State::Quoted: {
-                const void* q = std::memchr(d + i, '"', n - i);
-                size_t end = q ? size_t(static_cast<const char*>(q) - d) : n;
+                const char* q = findQuote(d + i, d + n);
+                size_t end = q ? size_t(q - d) : n;
                 append(d + i, end - i);
                 // The usual closing quote, right before a separator: the field ends here without
                 // going through the states after a quote. While the next field opens with a quote
@@ -123,8 +143,8 @@ public:
                     openField();
                     i = next + 1;
                     m_state = State::Quoted;
-                    q = std::memchr(d + i, '"', n - i);
-                    end = q ? size_t(static_cast<const char*>(q) - d) : n;
+                    q = findQuote(d + i, d + n);
+                    end = q ? size_t(q - d) : n;
                     append(d + i, end - i);
                 }
                 if (m_tooLarge) {
