@@ -65,8 +65,8 @@ inline const char* findQuote(const char* p, const char* end)
 #if defined(__SSE2__)
     const __m128i quote = _mm_set1_epi8('"');
     for (; end - p >= 16; p += 16) {
-        const auto mask = unsigned(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), quote)));
+        const auto mask =
+            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), quote)));
         if (mask != 0)
             return p + __builtin_ctz(mask);
     }
