@@ -97,41 +97,9 @@ QStringList walkLists(const SelectedRows& rows, const QList<int>& columns, Quote
         for (qsizetype c = 0; c < n; ++c)
             lists[c].append(heads[c]);
 
-    if (rows.bytesBlock) {
-        // Block by block, list by list: a block's bytes are read while they are still in the cache.
-        constexpr int kBlock = 64;
-        std::string_view block[kBlock];
-        for (int first = 0; first < rows.count; first += kBlock) {
-            const int count = std::min(kBlock, rows.count - first);
-            for (qsizetype c = 0; c < n; ++c) {
-                rows.bytesBlock(first, count, columns[c], block);
-                QString& list = lists[c];
-                for (int i = 0; i < count; ++i) {
-                    const int row = first + i;
-                    if (row > 0) {
-                        list.append(q);
-                        list.append(u',');
-                    }
-                    list.append(q);
-                    const std::string_view b = block[i];
-                    if (plainAscii(b))
-                        list.append(QLatin1StringView(b.data(), qsizetype(b.size())));
-                    else
-                        append(list, rows.cell(row, columns[c]));
-                }
-            }
-        }
-    }
-    constexpr int spanAhead = 16, bytesAhead = 8;
-    for (int row = rows.bytesBlock ? rows.count : 0; row < rows.count; ++row) {
-        if (rows.prefetch) {
-            for (qsizetype c = 0; c < n; ++c) {
-                if (row + spanAhead < rows.count)
-                    rows.prefetch(row + spanAhead, columns[c], false);
-                if (row + bytesAhead < rows.count)
-                    rows.prefetch(row + bytesAhead, columns[c], true);
-            }
-        }
+    // Actions build their million-value lines as UTF-8 (quotedArrayLinesUtf8); these text lists
+    // serve shorter lists, so they walk row by row.
+    for (int row = 0; row < rows.count; ++row) {
         for (qsizetype c = 0; c < n; ++c) {
             QString& list = lists[c];
             if (row > 0) {
