@@ -478,7 +478,10 @@ protected:
     {
         EXPECT_EQ(dialogs().texts(QStringLiteral("warning")).size(), 1);
         EXPECT_TRUE(dialogs().texts(QStringLiteral("information")).isEmpty());
-        EXPECT_FALSE(form->Memo1->toPlainText().contains(QStringLiteral("PWNED\n")));
+        // Executed, Write-Output prints PWNED as a line of its own. The output reaches the log in
+        // chunks, each a paragraph of its own, so an error message that echoes a value can end a
+        // line with "PWNED" where a chunk happens to end: only a whole line counts.
+        EXPECT_FALSE(form->Memo1->toPlainText().split(u'\n').contains(QStringLiteral("PWNED")));
     }
 
     const QStringList corpus = hostileCorpus();
