@@ -1,5 +1,6 @@
 #include "bulk_actions.h"
 
+#include "command_check.h"
 #include "outcome.h"
 #include "quoting.h"
 #include "test_run.h"
@@ -341,8 +342,13 @@ envelope::ScriptBody ActionPlan::scriptBody(runs::RunMode mode) const
 {
     // A test run changes nothing, so a read-back would only find every row not done (test_run.h).
     if (mode == runs::RunMode::Test)
-        return testBodyLines + envelope::ScriptBody{runs::outcomeLine()};
-    return bodyLines + checkLines + envelope::ScriptBody{runs::outcomeLine()};
+        return runs::changingScript(testBodyLines);
+    return runs::changingScript(bodyLines, checkLines);
+}
+
+QStringList ActionPlan::needs(runs::RunMode mode) const
+{
+    return runs::commandsUsed(mode == runs::RunMode::Test ? testBodyLines : bodyLines + checkLines);
 }
 
 ActionPlan planAction(const ActionInput& input)

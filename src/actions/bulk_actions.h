@@ -106,9 +106,12 @@ struct ActionPlan {
     // Whether commands3.ps1 is deleted after the run: always.
     bool deleteScript = true;
 
-    // What goes into commands3.ps1 after the preamble: the body lines, the check lines, then
-    // outcomeLine(); for a test run the test body and outcomeLine(), no read-back.
+    // What goes into commands3.ps1 after the session opening (runs::changingScript): the check of the
+    // session, the body lines, the read-back, then outcomeLine(); for a test run the check, the test
+    // body and outcomeLine(), no read-back.
     envelope::ScriptBody scriptBody(runs::RunMode mode = runs::RunMode::Real) const;
+    // What that script checks the session for, in its order (command_check.h).
+    QStringList needs(runs::RunMode mode = runs::RunMode::Real) const;
 };
 
 // Decides and composes one bulk action. Values are escaped for their quote kind and otherwise used

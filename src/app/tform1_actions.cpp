@@ -118,6 +118,7 @@ void TForm1::runBulkAction(BulkAction action)
     request.server = ComboBox1->currentText();
     const envelope::ScriptBody body = plan.scriptBody(mode);
     request.body = [&body](const QString&) { return body; };
+    request.needs = plan.needs(mode);
     // The wait indicator is painted before anything else happens.
     request.beforePolicyCall = [] { QCoreApplication::processEvents(); };
     request.beforeCapture = [this] { Memo1->clear(); };

@@ -1,5 +1,6 @@
 #include "move_scripts.h"
 
+#include "command_check.h"
 #include "outcome.h"
 #include "quoting.h"
 
@@ -110,7 +111,12 @@ MovePlan planMove(const MoveInput& input)
 
 QStringList MovePlan::scriptBody(runs::RunMode mode) const
 {
-    return (mode == runs::RunMode::Test ? testBodyLines : bodyLines) + QStringList{runs::outcomeLine()};
+    return runs::changingScript(mode == runs::RunMode::Test ? testBodyLines : bodyLines).text();
+}
+
+QStringList MovePlan::needs(runs::RunMode mode) const
+{
+    return runs::commandsUsed(mode == runs::RunMode::Test ? testBodyLines : bodyLines);
 }
 
 } // namespace moves

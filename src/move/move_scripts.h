@@ -81,8 +81,11 @@ struct MovePlan {
     // The mailboxes the script covers.
     int rowCount = 0;
 
-    // What goes into commands3.ps1 after the preamble: the body lines (of the mode), then the outcome line.
+    // What goes into commands3.ps1 after the session opening: the check of the session, the body lines
+    // (of the mode), then the outcome line (runs::changingScript).
     QStringList scriptBody(runs::RunMode mode = runs::RunMode::Real) const;
+    // What that script checks the session for, in its order (command_check.h).
+    QStringList needs(runs::RunMode mode = runs::RunMode::Real) const;
 };
 
 // "$guids = @(" + the GUIDs, each escaped and double-quoted, joined by "," + ")".

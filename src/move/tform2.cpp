@@ -420,6 +420,7 @@ void TForm2::BtnMoveClick()
     request.server = server;
     const QStringList body = plan.scriptBody(mode);
     request.body = [&body](const QString&) { return body; };
+    request.needs = plan.needs(mode);
     request.beforePolicyCall = processEvents;
     // The log is never cleared: every move's output is kept for the whole run of the program.
     ui::RowWatch rowWatch(mode, plan.rowCount);

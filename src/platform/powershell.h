@@ -20,8 +20,9 @@ struct PowerShellCommand {
 };
 
 // The command that runs folder + fileName; folder ends with a separator.
-// Windows: powershell.exe -File and the path in double quotes by the Windows command-line rules;
-// Unix: pwsh -NonInteractive -File path.
+// Windows: powershell.exe -NoProfile -NonInteractive -File and the path in double quotes by the Windows
+// command-line rules;
+// Unix: pwsh -NoProfile -NonInteractive -File path.
 PowerShellCommand scriptCommand(const QString& folder, const QString& fileName);
 
 // The Windows form of the arguments, available everywhere so it can be checked and run through a

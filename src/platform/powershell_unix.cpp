@@ -11,7 +11,10 @@ PowerShellCommand scriptCommand(const QString& folder, const QString& fileName)
 {
     PowerShellCommand command;
     command.program = QStringLiteral("pwsh");
-    command.arguments = {QStringLiteral("-NonInteractive"), QStringLiteral("-File"), folder + fileName};
+    // No profile: it would run inside every run (an administrator's profile often opens an Exchange
+    // session of its own, one more shell each time). Non-interactive: a prompt fails instead of waiting.
+    command.arguments = {QStringLiteral("-NoProfile"), QStringLiteral("-NonInteractive"), QStringLiteral("-File"),
+                         folder + fileName};
     return command;
 }
 

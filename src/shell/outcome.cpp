@@ -1,5 +1,6 @@
 #include "outcome.h"
 
+#include "command_check.h"
 #include "no_wsman.h"
 #include "script_envelope.h"
 
@@ -10,6 +11,23 @@ QString outcomeLine()
     // $Error collects every error record of the run, the non-terminating ones of the remote cmdlets
     // included; "exit 1" is the script's result under -File and fails the command under -Command.
     return QStringLiteral("if ($Error.Count -gt 0) { exit 1 }");
+}
+
+envelope::ScriptBody changingScript(const envelope::ScriptBody& body, const envelope::ScriptBody& readBack)
+{
+    envelope::ScriptBody lines(commandCheckLines(commandsUsed(body + readBack)));
+    if (readBack.isEmpty()) {
+        lines.append(body);
+    } else {
+        lines.append(QStringLiteral("$stopped = $null"));
+        lines.append(QStringLiteral("try {"));
+        lines.append(body);
+        lines.append(QStringLiteral("} catch { $stopped = $_; $_ }"));
+        lines.append(readBack);
+        lines.append(QStringLiteral("if ($stopped) { exit %1 }").arg(envelope::ScriptStoppedExitCode));
+    }
+    lines.append(outcomeLine());
+    return lines;
 }
 
 QString endedWithErrorsMessage()
@@ -50,6 +68,8 @@ OutcomeReport reportFor(const Outcome& outcome, const QString& successMessage, b
     case Outcome::Status::EndedWithErrors:
         if (noWsmanClient)
             return {Box::Warning, noWsmanClientMessage(), false};
+        if (!outcome.missingNeed.isEmpty())
+            return {Box::Warning, missingCommandMessage(outcome.missingNeed, server), false};
         if (sessionNotOpened(outcome))
             return {Box::Warning, sessionNotOpenedMessage(server), false};
         return {Box::Warning, endedWithErrorsMessage(), false};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "run_service.h"
+#include "script_body.h"
 
 #include <QString>
 
@@ -13,6 +14,15 @@ namespace runs {
 // connection, failed cmdlet). Both programs run the script with -File, so the process exit code is
 // then 1.
 QString outcomeLine();
+
+// The lines after the session opening of a script that changes something: the check that the
+// session holds every command and parameter of the body and the read-back (command_check.h), the
+// body, the read-back, outcomeLine(). An error that stops the body is printed and the read-back still
+// runs, so the log tells which rows changed before the stop; the script then exits with
+// envelope::ScriptStoppedExitCode. Without a read-back (a test run, the move) a stop reaches the
+// envelope's ending, which exits with that status too.
+envelope::ScriptBody changingScript(const envelope::ScriptBody& body,
+                                    const envelope::ScriptBody& readBack = envelope::ScriptBody());
 
 // Warning box text when the run ended with errors (non-zero exit status).
 QString endedWithErrorsMessage();

@@ -1,5 +1,6 @@
 #include "run_service.h"
 
+#include "command_check.h"
 #include "script_envelope.h"
 
 #include <QFileInfo>
@@ -49,13 +50,17 @@ Outcome RunService::run(const Request& request)
             outcome.error = ran.error;
             return outcome;
         }
-        // A killed or stopped PowerShell may have left its export half written; that is no result.
-        if (request.loadResult && !request.resultName.isEmpty() && !ran.crashed)
+        // A killed or stopped PowerShell, or a script that an error stopped, may have left its export
+        // half written; that is no result.
+        if (request.loadResult && !request.resultName.isEmpty() && !ran.crashed &&
+            ran.exitCode != envelope::ScriptStoppedExitCode)
             request.loadResult(folder.filePath(request.resultName));
         if (ran.crashed || ran.exitCode != 0) {
             outcome.status = Outcome::Status::EndedWithErrors;
             outcome.error =
                 ran.crashed ? ran.error : QStringLiteral("PowerShell ended with exit status %1.").arg(ran.exitCode);
+            if (!ran.crashed)
+                outcome.missingNeed = missingNeed(request.needs, ran.exitCode);
             return outcome;
         }
         outcome.status = Outcome::Status::Succeeded;

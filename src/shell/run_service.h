@@ -29,6 +29,9 @@ struct Request {
     // Called after the script is written, just before PowerShell starts.
     std::function<void()> beforeCapture;
     ConsoleRunner::Callback log;
+    // What a changing script checks the session for before its body (command_check.h), in its order;
+    // its exit status then names the one missing.
+    QStringList needs;
 };
 
 struct Outcome {
@@ -45,6 +48,7 @@ struct Outcome {
     QString program; // the PowerShell program that was (to be) started
     int exitCode = -1;
     QByteArray scriptSha256; // hex, of the script file's bytes as written; empty when none was
+    QString missingNeed;     // the cmdlet or "cmdlet -parameter" the session lacked; the script changed nothing
 
     bool succeeded() const { return status == Status::Succeeded; }
 };

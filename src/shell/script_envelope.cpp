@@ -37,7 +37,8 @@ QStringList sessionPreamble(const QString& server)
     return {QStringLiteral("$session=New-PSSession -ConfigurationName Microsoft.Exchange -ConnectionUri http://") +
                 server +
                 QStringLiteral("/powershell -SessionOption "
-                               "([System.Management.Automation.Remoting.PSSessionOption]@{Culture='en-US'})"),
+                               "([System.Management.Automation.Remoting.PSSessionOption]@{Culture='en-US'; "
+                               "UICulture='en-US'})"),
             QStringLiteral("Import-PSSession $Session")};
 }
 
@@ -49,7 +50,7 @@ QStringList sessionOpening()
 
 QStringList sessionEnding()
 {
-    return {QStringLiteral("} finally { Remove-PSSession $session }")};
+    return {QStringLiteral("} catch { $_; exit %1 } finally { Remove-PSSession $session }").arg(ScriptStoppedExitCode)};
 }
 
 namespace {

@@ -33,19 +33,23 @@ qint64 FileSizeOf(const QString& path);
 
 // The exit status of a script whose Exchange session did not open; nothing of its body ran.
 inline constexpr int SessionNotOpenedExitCode = 3;
+// The exit status of a script that an error stopped part-way (a cmdlet or parameter the session
+// lacks, a parameter that does not bind, a cmdlet's terminating error): what it made is not whole.
+inline constexpr int ScriptStoppedExitCode = 4;
 
 // The two lines that open the remote Exchange session. The server stands unquoted in the URI, so
-// only a host name is accepted; anything else throws ScriptError naming it. The session formats in
-// en-US whatever the client's culture: the size texts it sends ("553.9 GB (594,718,752,768 bytes)")
-// are taken apart by the scripts, which expect that form.
+// only a host name is accepted; anything else throws ScriptError naming it. The session formats and
+// speaks en-US whatever the client's culture: the size texts it sends ("553.9 GB (594,718,752,768
+// bytes)") are taken apart by the scripts, and a test run counts its "What if:" lines.
 QStringList sessionPreamble(const QString& server);
 
 // The lines between the preamble and the body: exit with SessionNotOpenedExitCode when the session
 // did not open; forget errors recorded before the body (a profile, module loading); open the block
 // whose ending removes the session, whatever the body did.
 QStringList sessionOpening();
-// The last line: the session is removed, also when the body failed or exited (Exchange allows a user
-// a limited number of open shells, and an abandoned one counts until it times out).
+// The last line: an error that stops the body is printed and the script exits with
+// ScriptStoppedExitCode; the session is removed, also when the body failed or exited (Exchange allows
+// a user a limited number of open shells, and an abandoned one counts until it times out).
 QStringList sessionEnding();
 
 // The lines of a script file as text: the preamble, the opening, the body lines and the ending. This

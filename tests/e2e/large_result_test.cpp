@@ -94,7 +94,7 @@ protected:
         const qint64 size = QFileInfo(big).size();
         std::printf("wrote %lld rows, %lld bytes, in %lld ms\n", static_cast<long long>(rows),
                     static_cast<long long>(size), static_cast<long long>(timer.restart()));
-        FakePowerShell pwsh("ln \"" + QFile::encodeName(big) + "\" \"$(dirname \"$3\")/results.csv\"");
+        FakePowerShell pwsh("ln \"" + QFile::encodeName(big) + "\" \"$(dirname \"$4\")/results.csv\"");
         form->ComboBox1->addItem(QStringLiteral("EXSRV01.corp.example.com"));
         form->ComboBox1->setCurrentIndex(0);
         form->BtnStartClick();

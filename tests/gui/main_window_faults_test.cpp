@@ -53,7 +53,7 @@ protected:
 // The shell line that writes the given bytes to results.csv beside the script.
 QByteArray writeResult(const QByteArray& octalEscaped)
 {
-    return "printf '" + octalEscaped + "' > \"$(dirname \"$3\")/results.csv\"";
+    return "printf '" + octalEscaped + "' > \"$(dirname \"$4\")/results.csv\"";
 }
 
 // Files PowerShell 7 running the console's script never writes, so the real engine cannot give

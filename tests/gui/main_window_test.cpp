@@ -353,7 +353,7 @@ TEST_F(MainWindow, OnlyAResultFileLargerThan10BytesIsLoaded)
     } cases[] = {{"\"A\"\r\n12", 0}, {"\"A\"\r\n\"1\"", 1}, {"\"A\"\r\n\"12\"", 1}};
     for (const auto& c : cases) {
         // pwsh -NonInteractive -File <folder>/commands.ps1: the result goes beside the script.
-        FakePowerShell pwsh(QByteArray("d=$(dirname \"$3\"); printf '\\357\\273\\277%s' '") + c.bytes +
+        FakePowerShell pwsh(QByteArray("d=$(dirname \"$4\"); printf '\\357\\273\\277%s' '") + c.bytes +
                             "' > \"$d/results.csv\"; wc -c < \"$d/results.csv\"");
         TForm1 form(fs.services());
         dialogs.clear();

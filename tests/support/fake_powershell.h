@@ -1,8 +1,8 @@
 #pragma once
 
 // A stand-in for PowerShell on the search path: a shell script named pwsh with the given body. The
-// console starts it as `pwsh -NonInteractive -File <script>`, so "$3" is the script's path and
-// "$(dirname "$3")" the run's folder.
+// console starts it as `pwsh -NoProfile -NonInteractive -File <script>`, so "$4" is the script's path and
+// "$(dirname "$4")" the run's folder.
 #include "test_env.h"
 
 #include <QFile>

@@ -20,8 +20,8 @@ using runs::Outcome;
 using Status = Outcome::Status;
 using testenv::ScopedEnv;
 
-// What the stand-in does: "$3" is the script, so the run's folder is "$(dirname "$3")".
-const QByteArray WritesResult = "printf 'Name\\r\\nDB01\\r\\n' > \"$(dirname \"$3\")/results.csv\"\n";
+// What the stand-in does: "$4" is the script, so the run's folder is "$(dirname "$4")".
+const QByteArray WritesResult = "printf 'Name\\r\\nDB01\\r\\n' > \"$(dirname \"$4\")/results.csv\"\n";
 
 struct Case {
     const char* name;

@@ -35,7 +35,10 @@ std::wstring scriptPath(std::wstring_view folder, std::wstring_view fileName)
 
 std::wstring scriptArguments(std::wstring_view folder, std::wstring_view fileName)
 {
-    return L"-File " + quoteArgument(scriptPath(folder, fileName));
+    // No profile (it would run inside every run, often opening an Exchange session of its own), and no
+    // prompt: one that -Confirm:$false does not answer then fails as an error instead of reading the
+    // closed standard input.
+    return L"-NoProfile -NonInteractive -File " + quoteArgument(scriptPath(folder, fileName));
 }
 
 std::wstring scriptCommandLine(std::wstring_view folder, std::wstring_view fileName)

@@ -135,6 +135,8 @@ public static class Cmdlets
         ("Mailbox Import Export", new[] { "New-MailboxExportRequest", "Get-MailboxExportRequest" }),
     };
 
+    public static string[] ParametersNotGranted() => Store.Org.State.ParametersNotGranted?.ToArray() ?? Array.Empty<string>();
+
     public static string[] CommandsNotGranted()
     {
         var roles = Store.Org.State.AdministratorRoles;
@@ -223,6 +225,12 @@ public static class Cmdlets
         // "What if: <message>" rather than PowerShell's "Performing the operation ... on target ...".
         public bool ShouldProcess(string target, string message)
         {
+            // The server says what it would do in the session's UI language.
+            if (WhatIfInEffect(Cmdlet, Bound) && SessionCulture.UI.TwoLetterISOLanguageName != "en")
+            {
+                Cmdlet.Host.UI.WriteLine(SessionCulture.WhatIfPrefix(SessionCulture.UI) + message);
+                return false;
+            }
             try
             {
                 return Cmdlet.ShouldProcess(message, "Are you sure you want to perform this action?\n" + message, "Confirm");
@@ -365,6 +373,7 @@ public static class Cmdlets
             // The session's culture is the client's unless the session options name one.
             var option = c.Raw("SessionOption") as PSSessionOption;
             SessionCulture.Current = option?.Culture ?? CultureInfo.CurrentCulture;
+            SessionCulture.UI = option?.UICulture ?? CultureInfo.CurrentUICulture;
             sessionServer = server!.Name;
             c.Write(new SimPSSession(host, "Microsoft.Exchange", server, sessionId));
         }
@@ -514,6 +523,21 @@ public static class Cmdlets
                             : $"Dismounting database \"{d.Name}\". This may result in reduced availability for mailboxes in the database.";
         if (!c.ShouldProcess(d.Name, message)) return;
         if (d.Mounted == mount) return;
+        if (mount && d.MissingLogs && !c.Switch("AcceptDataLoss"))
+        {
+            // -Confirm:$false does not answer this question; only -AcceptDataLoss does.
+            try
+            {
+                if (!c.Cmdlet.ShouldContinue($"Log files that database \"{d.Name}\" needs are missing. Mounting it will lose the data in them. Do you want to mount it anyway?", "Accept data loss"))
+                    return;
+            }
+            catch (Exception e) when (e is HostException or PSInvalidOperationException)
+            {
+                c.Cmdlet.WriteError(e is IContainsErrorRecord r ? r.ErrorRecord : new ErrorRecord(e, "ShouldContinueFailed", ErrorCategory.InvalidOperation, d.Name));
+                return;
+            }
+            d.MissingLogs = false;
+        }
         d.Mounted = mount;
         Store.MarkChanged();
     }

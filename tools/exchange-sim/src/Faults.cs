@@ -10,7 +10,7 @@ namespace ExchangeSim;
 // file. Unset, nothing here changes a run.
 public static class Faults
 {
-    public enum Kind { None, KillInExport, KillAfterCalls, Flood, Silent, ExportCut, ExportLatin1 }
+    public enum Kind { None, KillInExport, KillAfterCalls, Flood, Silent, ExportCut, ExportLatin1, StopAtCall }
 
     public static Kind Mode { get; private set; }
     // The mode's number: calls, megabytes, seconds or bytes; -1 when the mode takes none or it was left out.
@@ -26,6 +26,7 @@ public static class Faults
         ("silent", Kind.Silent, true, true),
         ("export-cut", Kind.ExportCut, true, false),
         ("export-latin1", Kind.ExportLatin1, false, false),
+        ("stop-at-call", Kind.StopAtCall, true, true),
     };
 
     private static int exchangeCalls;
@@ -88,6 +89,13 @@ public static class Faults
         }
         if (Mode == Kind.Flood && exchangeCalls == 1)
             Flood(cmdlet);
+        if (Mode == Kind.StopAtCall && exchangeCalls == Amount)
+        {
+            // A terminating error, as a cmdlet raises one: it stops the statement that called it.
+            cmdlet.ThrowTerminatingError(new ErrorRecord(
+                new InvalidOperationException($"{name} failed with a terminating error (EXCHANGE_SIM_FAULT stop-at-call:{Amount})."),
+                "SimulatedTerminatingError", ErrorCategory.OperationStopped, null));
+        }
     }
 
     // Called by the wrapped Export-Csv once the engine's cmdlet has written and closed its file.

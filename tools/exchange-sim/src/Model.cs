@@ -14,6 +14,9 @@ public sealed class OrgState
     public string DomainController { get; set; } = "";
     // The management roles of the administrator who opens the session; some commands need one.
     public List<string> AdministratorRoles { get; set; } = new();
+    // Parameters that the administrator's roles leave out of a command they grant, each as
+    // "Cmdlet -Parameter" (a custom role made with Remove-ManagementRoleEntry -Parameters).
+    public List<string>? ParametersNotGranted { get; set; }
     public List<string> OrganizationalUnits { get; set; } = new();
     public List<ServerRec> Servers { get; set; } = new();
     public List<DatabaseRec> Databases { get; set; } = new();
@@ -63,6 +66,8 @@ public sealed class DatabaseRec
     public long DatabaseSize { get; set; }
     public long AvailableNewMailboxSpace { get; set; }
     public bool Mounted { get; set; } = true;
+    // Logs the database needs to mount are missing: mounting it loses data, and Mount-Database asks first.
+    public bool MissingLogs { get; set; }
     public bool MountAtStartup { get; set; } = true;
     public bool CircularLoggingEnabled { get; set; }
     public DateTime? WhenCreated { get; set; }

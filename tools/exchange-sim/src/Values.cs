@@ -8,6 +8,16 @@ namespace ExchangeSim;
 public static class SessionCulture
 {
     public static CultureInfo Current { get; set; } = CultureInfo.CurrentCulture;
+    // The language the session speaks: its messages, "What if:" among them.
+    public static CultureInfo UI { get; set; } = CultureInfo.CurrentUICulture;
+
+    // The wording is the simulator's: what matters is that it is not the English "What if: ".
+    public static string WhatIfPrefix(CultureInfo ui) => ui.TwoLetterISOLanguageName switch
+    {
+        "de" => "Was wäre wenn: ",
+        "fr" => "WhatIf : ",
+        _ => "[" + ui.Name + "] What if: ",
+    };
 }
 
 // A byte count that prints the way Exchange prints sizes: "6.065 GB (6,512,255,010 bytes)" in

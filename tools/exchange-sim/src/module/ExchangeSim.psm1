@@ -5,8 +5,30 @@
 # Exchange.ps1 and become a temporary module in the global scope, as a real remote session's
 # proxy commands do. Before that import the Exchange cmdlets do not exist.
 
-$script:ExchangeCommands = [scriptblock]::Create(
-    [System.IO.File]::ReadAllText((Join-Path $PSScriptRoot 'Exchange.ps1')))
+$script:ExchangeText = [System.IO.File]::ReadAllText((Join-Path $PSScriptRoot 'Exchange.ps1'))
+$script:ExchangeCommands = [scriptblock]::Create($script:ExchangeText)
+
+# The commands' text without the parameters that the administrator's roles leave out ("Cmdlet
+# -Parameter"): each such parameter is renamed to one no caller names, so the binder refuses it as
+# "A parameter cannot be found that matches parameter name ..." and Get-Command does not list it.
+function Get-GrantedExchangeCommands([string[]] $notGranted) {
+    if (-not $notGranted) { return $script:ExchangeCommands }
+    $ast = [System.Management.Automation.Language.Parser]::ParseInput($script:ExchangeText, [ref]$null, [ref]$null)
+    $cuts = [System.Collections.Generic.List[object]]::new()
+    foreach ($entry in $notGranted) {
+        $command, $parameter = $entry -split ' -', 2
+        $function = $ast.Find({ param($a) $a -is [System.Management.Automation.Language.FunctionDefinitionAst] -and $a.Name -eq $command }, $false)
+        if ($null -eq $function -or $null -eq $function.Body.ParamBlock) { continue }
+        foreach ($p in $function.Body.ParamBlock.Parameters) {
+            if ($p.Name.VariablePath.UserPath -eq $parameter) { $cuts.Add($p.Name.Extent) }
+        }
+    }
+    $text = $script:ExchangeText
+    foreach ($extent in ($cuts | Sort-Object StartOffset -Descending)) {
+        $text = $text.Substring(0, $extent.StartOffset) + '$NotGrantedByRole_' + $extent.Text.Substring(1) + $text.Substring($extent.EndOffset)
+    }
+    [scriptblock]::Create($text)
+}
 
 function New-PSSession {
     [CmdletBinding(DefaultParameterSetName = 'ComputerName')]
@@ -65,7 +87,7 @@ function Import-PSSession {
 
     $letters = 'abcdefghijklmnopqrstuvwxyz0123456789'.ToCharArray()
     $moduleName = 'tmp_' + (-join (Get-Random -InputObject $letters -Count 8)) + '.' + (-join (Get-Random -InputObject $letters -Count 3))
-    $dynamic = New-Module -Name $moduleName -ScriptBlock $script:ExchangeCommands
+    $dynamic = New-Module -Name $moduleName -ScriptBlock (Get-GrantedExchangeCommands ([ExchangeSim.Cmdlets]::ParametersNotGranted()))
     [ExchangeSim.Cmdlets]::DescribeImportedModule($dynamic, $Session)
     # A command of a role the administrator doesn't hold is not part of the session at all.
     $notGranted = [ExchangeSim.Cmdlets]::CommandsNotGranted()
