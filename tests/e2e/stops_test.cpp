@@ -52,6 +52,7 @@ TEST_F(Stops, AnExportWithoutItsRoleStopsBeforeAnyRequest)
         s[QStringLiteral("administratorRoles")] = QJsonArray{QStringLiteral("Organization Management")};
     });
     query(2, true);
+    const qsizetype requestsBefore = org.state()[QStringLiteral("exportRequests")].toArray().size();
     pick({rowWhere(0, QStringLiteral("Bob Jones")), rowWhere(0, QStringLiteral("Anna Schmidt"))});
     dialogs().answerInput(QStringLiteral("\\\\fs01\\pst"));
     choose(form->E2);
@@ -60,7 +61,8 @@ TEST_F(Stops, AnExportWithoutItsRoleStopsBeforeAnyRequest)
         << log().toStdString();
     EXPECT_TRUE(dialogs().texts(QStringLiteral("information")).isEmpty());
     EXPECT_TRUE(log().contains(QStringLiteral("Missing from the Exchange session: New-MailboxExportRequest")));
-    EXPECT_TRUE(org.state()[QStringLiteral("exportRequests")].toArray().isEmpty());
+    EXPECT_EQ(org.state()[QStringLiteral("exportRequests")].toArray().size(), requestsBefore);
+    EXPECT_TRUE(org.calls(QStringLiteral("New-MailboxExportRequest")).isEmpty());
     EXPECT_EQ(org.calls(QStringLiteral("Remove-PSSession")).size(), 1) << "the session is still removed";
 }
 
@@ -130,7 +132,7 @@ TEST_F(Stops, AMountThatWouldPromptFailsInsteadOfWaiting)
     pick({rowWhere(0, QStringLiteral("DB02"))});
     dialogs().answerConfirm(true);
     choose(form->M2);
-    EXPECT_EQ(form->M2->text(), QStringLiteral("Mount databases"));
+    EXPECT_EQ(form->M2->text(), QStringLiteral("Mount database"));
     EXPECT_EQ(dialogs().texts(QStringLiteral("warning")), QStringList({EndedWithErrors})) << log().toStdString();
     EXPECT_FALSE(database(QStringLiteral("DB02"))[QStringLiteral("mounted")].toBool(true));
     EXPECT_TRUE(log().contains(QStringLiteral("NonInteractive mode"))) << log().toStdString();

@@ -22,6 +22,9 @@ inline QStringList whatIfFaults(const QStringList& lines)
 {
     QStringList faults;
     for (const QString& line : lines) {
+        // The session check names the commands and parameters as text; it calls none of them.
+        if (line.startsWith(QStringLiteral("$sessionNeeds = @(")))
+            continue;
         if (line.contains(QStringLiteral("WhatIfPreference"), Qt::CaseInsensitive))
             faults << line + QStringLiteral(": sets $WhatIfPreference");
         qsizetype whatIfsInCalls = 0;

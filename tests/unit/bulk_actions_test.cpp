@@ -187,8 +187,7 @@ TEST(BulkActions, EachMemberComposesItsTextsAndLines)
         // Every action, starting components included, leaves no script behind, reads back its rows
         // after the body, and ends its script with the line that turns a recorded error into a failed run.
         EXPECT_TRUE(plan.deleteScript);
-        EXPECT_EQ(plan.scriptBody(),
-                  c.body + actions::verificationLines(c.action, c.words) + QStringList{runs::outcomeLine()});
+        EXPECT_EQ(plan.scriptBody(), runs::changingScript(c.body, actions::verificationLines(c.action, c.words)));
     }
 }
 
@@ -426,13 +425,16 @@ TEST(BulkActions, TestRunPutsWhatIfOnEveryChangingCallAndDropsTheReadBack)
         const QStringList test = plan.scriptBody(runs::RunMode::Test).text();
         EXPECT_EQ(whatIfFaults(test), QStringList());
         EXPECT_TRUE(test.filter(changingCmdlet()).size() > 0) << "the fixture reaches a changing call";
-        EXPECT_EQ(test, plan.testBodyLines + QStringList{runs::outcomeLine()}) << "no read-back";
+        EXPECT_EQ(test, runs::changingScript(plan.testBodyLines).text()) << "no read-back";
         EXPECT_TRUE(test.filter(QStringLiteral("Done:")).isEmpty());
 
         const QStringList real = plan.scriptBody(runs::RunMode::Real).text();
         EXPECT_EQ(real, plan.scriptBody());
         EXPECT_TRUE(real.filter(QStringLiteral("WhatIf")).isEmpty());
-        EXPECT_EQ(real, plan.bodyLines + plan.checkLines + QStringList{runs::outcomeLine()});
+        EXPECT_EQ(real, runs::changingScript(plan.bodyLines, plan.checkLines).text());
+        // The session is asked for -WhatIf only when the test run will use it.
+        EXPECT_TRUE(plan.needs(runs::RunMode::Test).filter(QStringLiteral(" -WhatIf")).size() > 0);
+        EXPECT_TRUE(plan.needs().filter(QStringLiteral("WhatIf")).isEmpty());
         QStringList withoutWhatIf = plan.testBodyLines.text();
         withoutWhatIf.replaceInStrings(QStringLiteral(" -WhatIf"), QString());
         EXPECT_EQ(withoutWhatIf, plan.bodyLines) << "otherwise the very script that would run";

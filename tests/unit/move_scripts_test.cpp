@@ -112,17 +112,18 @@ TEST_P(MovePlanTest, DecidesAndComposes)
     if (c.kind != MovePlan::Kind::Run)
         return;
     EXPECT_EQ(plan.bodyLines, c.bodyLines);
-    EXPECT_EQ(plan.scriptBody(), c.bodyLines + QStringList{runs::outcomeLine()}) << "the outcome line comes last";
+    EXPECT_EQ(plan.scriptBody(), runs::changingScript(c.bodyLines).text()) << "the outcome line comes last";
+    EXPECT_TRUE(plan.needs().contains(QStringLiteral("New-MoveRequest -AcceptLargeDataLoss")));
     EXPECT_EQ(plan.rowCount, c.input.guids.size());
 
     // A test run: the same lines with -WhatIf on the move call alone.
     const QStringList test = plan.scriptBody(runs::RunMode::Test);
     EXPECT_EQ(whatIfFaults(test), QStringList());
-    ASSERT_EQ(test.size(), c.bodyLines.size() + 1);
-    EXPECT_EQ(test[0], c.bodyLines[0]);
-    QStringList withoutWhatIf = test;
+    ASSERT_EQ(test, runs::changingScript(plan.testBodyLines).text());
+    EXPECT_EQ(plan.testBodyLines[0], c.bodyLines[0]);
+    QStringList withoutWhatIf = plan.testBodyLines;
     withoutWhatIf.replaceInStrings(QStringLiteral(" -WhatIf"), QString());
-    EXPECT_EQ(withoutWhatIf, plan.scriptBody());
+    EXPECT_EQ(withoutWhatIf, plan.bodyLines);
 }
 
 const QString EX1 = u8("EX1.corp.example.com");

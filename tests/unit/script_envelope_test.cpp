@@ -21,7 +21,7 @@ TEST(Envelope, PreambleOpensTheExchangeSessionOnTheServer)
         envelope::sessionPreamble(QStringLiteral("EXSRV01.corp.example.com")),
         QStringList({QStringLiteral("$session=New-PSSession -ConfigurationName Microsoft.Exchange -ConnectionUri "
                                     "http://EXSRV01.corp.example.com/powershell -SessionOption "
-                                    "([System.Management.Automation.Remoting.PSSessionOption]@{Culture='en-US'})"),
+                                    "([System.Management.Automation.Remoting.PSSessionOption]@{Culture='en-US'; UICulture='en-US'})"),
                      QStringLiteral("Import-PSSession $Session")}));
     for (const char* bad : {"", "EX 01", "EX01/evil", "EX01;Remove-Mailbox"})
         EXPECT_THROW(envelope::sessionPreamble(QString::fromLatin1(bad)), envelope::ScriptError) << bad;
@@ -36,14 +36,14 @@ TEST(Envelope, ScriptFileIsPreambleAndBodyWithCrLfAndNoByteOrderMark)
         QStringLiteral("EX01"), {QStringLiteral("$a = 1\r\n$b = \"Zoë\""), QStringLiteral("$c = 3")});
     EXPECT_EQ(bytes, QByteArray("$session=New-PSSession -ConfigurationName Microsoft.Exchange -ConnectionUri "
                                 "http://EX01/powershell -SessionOption "
-                                "([System.Management.Automation.Remoting.PSSessionOption]@{Culture='en-US'})\r\n"
+                                "([System.Management.Automation.Remoting.PSSessionOption]@{Culture='en-US'; UICulture='en-US'})\r\n"
                                 "Import-PSSession $Session\r\n"
                                 "if ($null -eq $session) { exit 3 }\r\n"
                                 "$Error.Clear()\r\n"
                                 "try {\r\n"
                                 "$a = 1\r\n$b = \"Zo\xC3\xAB\"\r\n"
                                 "$c = 3\r\n"
-                                "} finally { Remove-PSSession $session }\r\n"));
+                                "} catch { $_; exit 4 } finally { Remove-PSSession $session }\r\n"));
     EXPECT_THROW(envelope::scriptFileBytes(QStringLiteral("a b"), {}), envelope::ScriptError);
 }
 
@@ -113,11 +113,13 @@ TEST(Envelope, RunFolderIsPrivateAndInsideTmpEvenWithBlanks)
         folder.writeScript(envelope::QueryScript, QStringLiteral("EX01"), {QStringLiteral("Get-Mailbox")});
         const QString script = folder.filePath(QStringLiteral("commands.ps1"));
         EXPECT_EQ(envelope::FileSizeOf(script), testenv::readAll(script).size());
-        EXPECT_TRUE(testenv::readAll(script).endsWith("Get-Mailbox\r\n} finally { Remove-PSSession $session }\r\n"));
+        EXPECT_TRUE(
+            testenv::readAll(script).endsWith("Get-Mailbox\r\n} catch { $_; exit 4 } finally { Remove-PSSession $session }\r\n"));
 
         const auto command = folder.command(envelope::QueryScript);
         EXPECT_EQ(command.program, QStringLiteral("pwsh"));
-        EXPECT_EQ(command.arguments, QStringList({QStringLiteral("-NonInteractive"), QStringLiteral("-File"), script}));
+        EXPECT_EQ(command.arguments, QStringList({QStringLiteral("-NoProfile"), QStringLiteral("-NonInteractive"),
+                                                  QStringLiteral("-File"), script}));
 
         // An unwritable server name never reaches a file.
         EXPECT_THROW(folder.writeScript(envelope::ActionScript, QStringLiteral("EX01 -x"), {}), envelope::ScriptError);
@@ -182,7 +184,7 @@ TEST(Envelope, WindowsCommandLinePassesTheScriptWithFile)
 {
     EXPECT_EQ(platform::windowsScriptArguments(QStringLiteral("C:\\Users\\Jo Ann\\AppData\\Local\\Temp\\velmaro-a1\\"),
                                                QStringLiteral("commands3.ps1")),
-              QStringLiteral("-File \"C:\\Users\\Jo Ann\\AppData\\Local\\Temp\\velmaro-a1\\commands3.ps1\""));
+              QStringLiteral("-NoProfile -NonInteractive -File \"C:\\Users\\Jo Ann\\AppData\\Local\\Temp\\velmaro-a1\\commands3.ps1\""));
 }
 
 } // namespace
