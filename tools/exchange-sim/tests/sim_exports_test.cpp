@@ -49,7 +49,10 @@ protected:
         }
         r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError()).simplified();
+        // One line: the engine wraps messages and starts each continued line with "|".
+        r.err = QString::fromUtf8(p.readAllStandardError())
+                    .simplified()
+                    .replace(QStringLiteral(" | "), QStringLiteral(" "));
         return r;
     }
 
@@ -160,7 +163,8 @@ TEST_F(SimExports, SharesTheExchangeServersCannotWriteFailTheRequestWithoutAnErr
 
 TEST_F(SimExports, TenDefaultNamesPerMailboxAndCompletedRequestsKeepThemThirtyDays)
 {
-    const QString names = QStringLiteral("(Get-MailboxExportRequest -Mailbox aschmidt | ForEach-Object Name) -join ','");
+    const QString names =
+        QStringLiteral("(Get-MailboxExportRequest -Mailbox aschmidt | ForEach-Object Name) -join ','");
     // Nine names held by requests completed within the age limit, one by a request past it, which
     // Exchange has removed by now.
     QStringList held{QStringLiteral("MailboxExport")};
@@ -168,8 +172,8 @@ TEST_F(SimExports, TenDefaultNamesPerMailboxAndCompletedRequestsKeepThemThirtyDa
         held << QStringLiteral("MailboxExport%1").arg(i);
     plantCompleted(QStringLiteral("aschmidt"), held, 29);
     plantCompleted(QStringLiteral("aschmidt"), {QStringLiteral("MailboxExport9")}, 31);
-    RunResult r = pwsh(QStringLiteral("'names|' + ") + names);
-    EXPECT_TRUE(r.out.contains(u"names|" + held.join(u',') + u'\n')) << r.out.toStdString();
+    RunResult r = pwsh(QStringLiteral("'names|' + (") + names + u')');
+    EXPECT_TRUE(r.out.contains(QStringLiteral("names|") + held.join(u',') + u'\n')) << r.out.toStdString();
 
     // The tenth default name is free again; an eleventh request without a name of its own fails.
     r = pwsh(
