@@ -152,7 +152,7 @@ TEST(BulkActions, EachMemberComposesItsTextsAndLines)
               R"(foreach($mailboxid in $mailboxesid) {)", R"($filename=$mailboxes[$counter].trim())",
               R"($filename=$filename -replace '[\\/:*?"<>|\x00-\x1f]','_')",
               R"ps(if ($isarchives[$counter] -eq "False" -or $isarchives[$counter] -eq "True") {$n=1; $pstname=$filename; while ($pstnames.ContainsKey($pstname)) {$n++; $pstname="$filename ($n)"}; $pstnames[$pstname]=$true; $filename=$pstname})ps",
-              R"($requestname = "$exportrun row $($counter + 1)")",
+              R"ps($requestname = "$exportrun row $($counter + 1)")ps",
               R"(if ($isarchives[$counter] -eq "False") {New-MailboxExportRequest -mailbox $mailboxid -FilePath "\\fs01\pst\$filename.pst" -Name $requestname -Confirm:$False })",
               R"(if ($isarchives[$counter] -eq "True") {New-MailboxExportRequest -mailbox $mailboxid -FilePath "\\fs01\pst\$filename.pst" -Name $requestname -IsArchive -Confirm:$False })",
               R"($counter++})"}),
