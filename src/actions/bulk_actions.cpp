@@ -78,8 +78,8 @@ bool anyEmptyCell(const SelectedRows& rows, int column)
 QString exportLine(const QString& folder, const QString& flag, const QString& archiveSwitch, const QString& whatIf)
 {
     return u"if ($isarchives[$counter] -eq \"" % flag %
-           u"\") {New-MailboxExportRequest -mailbox $mailboxid -FilePath \"" % folder % u"\\$filename.pst\" " %
-           archiveSwitch % u"-Confirm:$False" % whatIf % u" }";
+           u"\") {New-MailboxExportRequest -mailbox $mailboxid -FilePath \"" % folder %
+           u"\\$filename.pst\" -Name $requestname " % archiveSwitch % u"-Confirm:$False" % whatIf % u" }";
 }
 
 const std::array<Member, 7>& members()
@@ -197,7 +197,21 @@ const std::array<Member, 7>& members()
          },
          [](const Context& c) -> QStringList {
              return QStringList{
+                 // Exchange keeps ten default request names per mailbox, and a completed request keeps
+                 // its name for 30 days: each request is named after this run and its row instead.
+                 QStringLiteral("$exportrun = \"Velmaro \" + (Get-Date -Format \"yyyy-MM-dd HH.mm.ss.fff\")"),
                  QStringLiteral("$counter = 0"), QStringLiteral("$pstnames = @{}"),
+                 // An export into a file that is there merges into it, so the files already in the
+                 // folder take their names as this run's earlier rows do. The folder is read here,
+                 // on this computer; one that cannot be read is told, and the names are kept.
+                 u"try {$onshare = @(Get-ChildItem -LiteralPath \"" % c.folder %
+                     u"\" -Force -ErrorAction Stop)} catch {$onshare = $null; $sharefault = $_.Exception.Message; "
+                     u"$Error.RemoveAt(0)}",
+                 u"if ($null -eq $onshare) {\"The folder " % c.folder %
+                     u" cannot be read from this computer, so the PST file names were not checked against the "
+                     u"files already in it: $sharefault\"}",
+                 QStringLiteral("foreach ($entry in $onshare) {if ($entry.Name -like \"*.pst\") "
+                                "{$pstnames[$entry.Name.Substring(0, $entry.Name.Length - 4)] = $true}}"),
                  QStringLiteral("foreach($mailboxid in $mailboxesid) {"),
                  QStringLiteral("$filename=$mailboxes[$counter].trim()"),
                  // A display name may hold characters no file name can: each becomes "_".
@@ -209,7 +223,7 @@ const std::array<Member, 7>& members()
                      R"ps(if ($isarchives[$counter] -eq "False" -or $isarchives[$counter] -eq "True") )ps"
                      R"ps({$n=1; $pstname=$filename; while ($pstnames.ContainsKey($pstname)) )ps"
                      R"ps({$n++; $pstname="$filename ($n)"}; $pstnames[$pstname]=$true; $filename=$pstname})ps"),
-                 exportLine(c.folder, QStringLiteral("False"), QString(), c.whatIf),
+                 ExportRequestNameLine, exportLine(c.folder, QStringLiteral("False"), QString(), c.whatIf),
                  exportLine(c.folder, QStringLiteral("True"), QStringLiteral("-IsArchive "), c.whatIf),
                  QStringLiteral("$counter++}")};
          },

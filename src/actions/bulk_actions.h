@@ -59,6 +59,10 @@ inline const QString ExportFolderPrompt =
     QStringLiteral("Enter the UNC path to folder in which PST files will be created:");
 inline const QString ExportFolderError = QStringLiteral("You must provide the UNC path to folder!");
 
+// The export's request name for the row at $counter: the run's name ("Velmaro " and the time the
+// script started, in $exportrun) and the row's number, so the read-back asks for that request.
+inline const QString ExportRequestNameLine = QStringLiteral("$requestname = \"$exportrun row $($counter + 1)\"");
+
 // The refusal of a deletion that covers an archive row.
 inline const QString ArchiveRowsError = QStringLiteral("Archive mailboxes are deleted together with their user's "
                                                        "mailbox.\nPlease, deselect the archive rows and try again.");
@@ -126,7 +130,10 @@ struct ActionPlan {
 //   line added right after the trim replaces what a file name cannot hold (\ / : * ? " < > | and
 //   control characters) by "_":  $filename=$filename -replace '[\\/:*?"<>|\x00-\x1f]','_'
 //   and a second one gives an exported name that an earlier one took (ignoring case) " (2)",
-//   " (3)", ..., so no two requests write into one file.
+//   " (3)", ..., so no two requests write into one file. The .pst files already in the folder,
+//   read on this computer before the first row, count as taken names too; a folder that cannot be
+//   read is told in one log line and the names are kept. Each request is named by
+//   ExportRequestNameLine (-Name), which the read-back looks for.
 // - Delete mailboxes refuses the whole selection (Refused with ArchiveRowsError) when a covered row
 //   is an archive (column 6 "True") with an empty disconnect reason: its GUID resolves to the user,
 //   whose account, mailbox and archive Remove-Mailbox would take.

@@ -78,11 +78,15 @@ QStringList verificationLines(BulkAction action, const ModeWords& modes)
         return rowsCheck(
             QStringLiteral("$mailboxesid.Count"),
             {QStringLiteral("$counter = 0"),
-             QStringLiteral("foreach($mailboxid in $mailboxesid) {$row = \"$($mailboxes[$counter]) ($mailboxid)\"; if "
-                            "($isarchives[$counter] -ne \"False\" -and $isarchives[$counter] -ne \"True\") "
+             QStringLiteral("foreach($mailboxid in $mailboxesid) {$row = \"$($mailboxes[$counter]) ($mailboxid)\""),
+             ExportRequestNameLine,
+             // Only this run's request of the row counts, and not when Exchange failed it.
+             QStringLiteral("if ($isarchives[$counter] -ne \"False\" -and $isarchives[$counter] -ne \"True\") "
                             "{$notDone.Add(\"$($row): no export asked, IsArchiveMailbox is "
-                            "'$($isarchives[$counter])'\")} elseif (-not (Get-MailboxExportRequest -Mailbox "
-                            "$mailboxid)) {$notDone.Add(\"$($row): no export request\")}"),
+                            "'$($isarchives[$counter])'\")} else {$request = @(Get-MailboxExportRequest -Mailbox "
+                            "$mailboxid -Name $requestname); if ($request.Count -eq 0) {$notDone.Add(\"$($row): no "
+                            "export request '$requestname'\")} elseif (\"$($request[0].Status)\" -eq \"Failed\") "
+                            "{$notDone.Add(\"$($row): export request '$requestname' failed\")}}"),
              QStringLiteral("$counter++}")});
     case BulkAction::D2:
         return rowsCheck(

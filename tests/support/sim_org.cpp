@@ -28,6 +28,8 @@ SimOrg::SimOrg(LargeOu)
 void SimOrg::setUpEnvironment()
 {
     QDir().mkpath(tmpPath());
+    QDir().mkpath(sharesPath() + QStringLiteral("/fs01/pst"));
+    m_env.push_back(std::make_unique<testenv::ScopedEnv>("EXCHANGE_SIM_SHARES", sharesPath()));
     const QString bin = testenv::sourceDir() + QStringLiteral("/tools/exchange-sim/bin");
     m_env.push_back(std::make_unique<testenv::ScopedEnv>("EXCHANGE_SIM_STATE", statePath()));
     m_env.push_back(std::make_unique<testenv::ScopedEnv>("EXCHANGE_SIM_JOURNAL", journalPath()));
@@ -54,6 +56,11 @@ QString SimOrg::journalPath() const
 QString SimOrg::tmpPath() const
 {
     return m_dir.filePath(QStringLiteral("tmp"));
+}
+
+QString SimOrg::sharesPath() const
+{
+    return m_dir.filePath(QStringLiteral("shares"));
 }
 
 QJsonArray SimOrg::journal() const

@@ -9,8 +9,9 @@
 #include <vector>
 
 // The simulated Exchange organisation for one test: a private copy of the fixture organisation as
-// the state, a fresh journal, the PowerShell stand-ins first on PATH, a private TMP and a HOME
-// without a PowerShell profile.
+// the state, a fresh journal, the PowerShell stand-ins first on PATH, a private TMP, a HOME
+// without a PowerShell profile and private file servers (EXCHANGE_SIM_SHARES) with one empty
+// share, \\fs01\pst.
 class SimOrg {
 public:
     explicit SimOrg(const QString& organisation = QStringLiteral("fixture.json"));
@@ -28,6 +29,8 @@ public:
     QString statePath() const;
     QString journalPath() const;
     QString tmpPath() const;
+    // The folder that stands for the file servers: \\host\share\file is <sharesPath>/host/share/file.
+    QString sharesPath() const;
 
     // Every cmdlet call so far, in order: {"cmdlet": ..., "parameters": {...}}.
     QJsonArray journal() const;

@@ -143,12 +143,18 @@ TEST(BulkActions, EachMemberComposesItsTextsAndLines)
          "We are exporting selected mailboxes to PST files...",
          lines(
              {R"($mailboxes = @("Ann Lee","  Bob Roe "))", R"($mailboxesid = @("0a1b-01","0a1b-02"))",
-              R"($isarchives = @("False","True"))", R"($counter = 0)", R"($pstnames = @{})",
+              R"($isarchives = @("False","True"))",
+              R"($exportrun = "Velmaro " + (Get-Date -Format "yyyy-MM-dd HH.mm.ss.fff"))", R"($counter = 0)",
+              R"($pstnames = @{})",
+              R"(try {$onshare = @(Get-ChildItem -LiteralPath "\\fs01\pst" -Force -ErrorAction Stop)} catch {$onshare = $null; $sharefault = $_.Exception.Message; $Error.RemoveAt(0)})",
+              R"(if ($null -eq $onshare) {"The folder \\fs01\pst cannot be read from this computer, so the PST file names were not checked against the files already in it: $sharefault"})",
+              R"(foreach ($entry in $onshare) {if ($entry.Name -like "*.pst") {$pstnames[$entry.Name.Substring(0, $entry.Name.Length - 4)] = $true}})",
               R"(foreach($mailboxid in $mailboxesid) {)", R"($filename=$mailboxes[$counter].trim())",
               R"($filename=$filename -replace '[\\/:*?"<>|\x00-\x1f]','_')",
               R"ps(if ($isarchives[$counter] -eq "False" -or $isarchives[$counter] -eq "True") {$n=1; $pstname=$filename; while ($pstnames.ContainsKey($pstname)) {$n++; $pstname="$filename ($n)"}; $pstnames[$pstname]=$true; $filename=$pstname})ps",
-              R"(if ($isarchives[$counter] -eq "False") {New-MailboxExportRequest -mailbox $mailboxid -FilePath "\\fs01\pst\$filename.pst" -Confirm:$False })",
-              R"(if ($isarchives[$counter] -eq "True") {New-MailboxExportRequest -mailbox $mailboxid -FilePath "\\fs01\pst\$filename.pst" -IsArchive -Confirm:$False })",
+              R"ps($requestname = "$exportrun row $($counter + 1)")ps",
+              R"(if ($isarchives[$counter] -eq "False") {New-MailboxExportRequest -mailbox $mailboxid -FilePath "\\fs01\pst\$filename.pst" -Name $requestname -Confirm:$False })",
+              R"(if ($isarchives[$counter] -eq "True") {New-MailboxExportRequest -mailbox $mailboxid -FilePath "\\fs01\pst\$filename.pst" -Name $requestname -IsArchive -Confirm:$False })",
               R"($counter++})"}),
          "Selected mailboxes were successfully added to export query!\n"
          "See the target folder for PST files being created."},
@@ -375,14 +381,29 @@ TEST(BulkActions, ExportFolderMustBeUncAndLosesOneFinalBackslash)
         ASSERT_EQ(plan.kind, ActionPlan::Kind::Run);
         const QString path =
             QStringLiteral("-FilePath \"") + QString::fromUtf8(c.folder) + QStringLiteral("\\$filename.pst\"");
-        EXPECT_TRUE(plan.bodyLines[9].contains(path)) << plan.bodyLines[9].toStdString();
-        EXPECT_TRUE(plan.bodyLines[10].contains(path)) << plan.bodyLines[10].toStdString();
+        const QStringList exports = plan.bodyLines.text().filter(QStringLiteral("New-MailboxExportRequest"));
+        ASSERT_EQ(exports.size(), 2);
+        for (const QString& line : exports)
+            EXPECT_TRUE(line.contains(path)) << line.toStdString();
+        const QString listing = QStringLiteral("Get-ChildItem -LiteralPath \"") + QString::fromUtf8(c.folder) + u'"';
+        EXPECT_EQ(plan.bodyLines.text().filter(listing).size(), 1);
     }
-    // The folder stands in a double-quoted piece: escaped there, refused even with rows missing.
+    // The folder stands in double-quoted pieces: escaped there, refused even with rows missing.
     const ActionPlan hostile =
         actions::planAction({BulkAction::E2, {}, rowsOf(mailboxes), -1, QStringLiteral("\\\\fs01\\$(calc)\"`x\\")});
-    EXPECT_TRUE(hostile.bodyLines[9].contains(QStringLiteral("-FilePath \"\\\\fs01\\`$(calc)`\"``x\\$filename.pst\"")))
-        << hostile.bodyLines[9].toStdString();
+    const QString escaped = QStringLiteral("\\\\fs01\\`$(calc)`\"``x");
+    EXPECT_EQ(hostile.bodyLines.text()
+                  .filter(QStringLiteral("-FilePath \"") + escaped + QStringLiteral("\\$filename.pst\""))
+                  .size(),
+              2);
+    EXPECT_EQ(hostile.bodyLines.text()
+                  .filter(QStringLiteral("Get-ChildItem -LiteralPath \"") + escaped + QStringLiteral("\" "))
+                  .size(),
+              1);
+    EXPECT_EQ(hostile.bodyLines.text()
+                  .filter(QStringLiteral("{\"The folder ") + escaped + QStringLiteral(" cannot be read"))
+                  .size(),
+              1);
     EXPECT_EQ(actions::planAction({BulkAction::E2, {}, rowsOf({}), -1, QStringLiteral("C:\\")}).kind,
               ActionPlan::Kind::Refused);
 }

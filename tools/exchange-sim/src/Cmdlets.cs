@@ -1054,6 +1054,14 @@ public static class Cmdlets
 
     // ---------------------------------------------------------------- export requests
 
+    // Exchange names a request MailboxExport, MailboxExport1 ... MailboxExport9 unless told a name;
+    // a completed request keeps its name until it is removed 30 days after completion.
+    private const int DefaultExportNames = 10;
+    private static readonly TimeSpan CompletedRequestAgeLimit = TimeSpan.FromDays(30);
+
+    private static bool Expired(ExportRequestRec e) =>
+        e.Status == "Completed" && e.Completed is DateTime done && DateTime.Now - done > CompletedRequestAgeLimit;
+
     private static void NewMailboxExportRequest(Call c)
     {
         var org = Store.BeginChange();
@@ -1072,12 +1080,20 @@ public static class Cmdlets
             c.Error(new RecipientTaskException($"The mailbox '{identity}' doesn't have an archive."), ErrorCategory.InvalidArgument);
             return;
         }
+        if (org.State.ExportRequests.RemoveAll(Expired) > 0) Store.MarkChanged();
         var name = c.Str("Name");
         var taken = org.State.ExportRequests.Where(e => string.Equals(e.Mailbox, m.Guid, StringComparison.OrdinalIgnoreCase)).Select(e => e.Name).ToHashSet(StringComparer.OrdinalIgnoreCase);
         if (name is null)
         {
-            name = "MailboxExport";
-            for (var i = 1; taken.Contains(name); i++) name = "MailboxExport" + i.ToString(CultureInfo.InvariantCulture);
+            name = Enumerable.Range(0, DefaultExportNames)
+                .Select(i => i == 0 ? "MailboxExport" : "MailboxExport" + i.ToString(CultureInfo.InvariantCulture))
+                .FirstOrDefault(n => !taken.Contains(n));
+            if (name is null)
+            {
+                // The simulator's wording: Exchange documents the ten names, not its message.
+                c.Error(new RecipientTaskException($"Couldn't find a unique name for the new export request of mailbox '{identity}': the default names MailboxExport through MailboxExport9 are all in use. Use the Name parameter to give the request a name of its own, or remove old requests with Remove-MailboxExportRequest."), ErrorCategory.InvalidArgument);
+                return;
+            }
         }
         else if (taken.Contains(name))
         {
@@ -1090,6 +1106,16 @@ public static class Cmdlets
             Name = name, Mailbox = m.Guid, FilePath = path, IsArchive = isArchive, Status = "Queued",
             RequestGuid = Guid.NewGuid().ToString(), Created = DateTime.Now,
         };
+        if (Shares.Root is not null)
+        {
+            // The export runs at once: the file is written, or merged into when it is there already.
+            var what = $"{(isArchive ? "archive" : "mailbox")} {m.Guid} {m.DisplayName}, request {name}\n";
+            var failure = Shares.WriteExport(path, what, out var merged);
+            rec.Status = failure is null ? "Completed" : "Failed";
+            rec.FailureMessage = failure;
+            if (failure is null) rec.Completed = DateTime.Now;
+            if (merged) Journal.Event("MailboxExportMerged", new Dictionary<string, object?> { ["Mailbox"] = m.Guid, ["Name"] = name, ["FilePath"] = path });
+        }
         org.State.ExportRequests.Add(rec);
         Store.MarkChanged();
         c.Write(ToExport(org, rec));
@@ -1114,6 +1140,8 @@ public static class Cmdlets
     private static void GetMailboxExportRequest(Call c)
     {
         var org = Store.Org;
+        // Completed requests past their age limit are gone, as Exchange removes them.
+        var live = org.State.ExportRequests.Where(e => !Expired(e)).ToArray();
         if (c.Has("Identity"))
         {
             // "<mailbox>\<name>", as the request's own Identity reads.
@@ -1122,8 +1150,8 @@ public static class Cmdlets
             var owner = cut > 0 ? org.FindMailboxes(text[..cut]) : new List<MailboxRec>();
             var named = cut > 0 ? text[(cut + 1)..] : "";
             var hit = owner.Count == 1
-                ? org.State.ExportRequests.FirstOrDefault(e => string.Equals(e.Mailbox, owner[0].Guid, StringComparison.OrdinalIgnoreCase) &&
-                                                               string.Equals(e.Name, named, StringComparison.OrdinalIgnoreCase))
+                ? live.FirstOrDefault(e => string.Equals(e.Mailbox, owner[0].Guid, StringComparison.OrdinalIgnoreCase) &&
+                                           string.Equals(e.Name, named, StringComparison.OrdinalIgnoreCase))
                 : null;
             if (hit is null) c.NotFound(text);
             else c.Write(ToExport(org, hit));
@@ -1135,9 +1163,13 @@ public static class Cmdlets
             only = ResolveMailbox(c, c.Raw("Mailbox"));
             if (only is null) return;
         }
-        foreach (var e in org.State.ExportRequests.ToArray())
+        var name = c.Str("Name");
+        var status = c.Str("Status");
+        foreach (var e in live)
         {
             if (only is not null && !string.Equals(e.Mailbox, only.Guid, StringComparison.OrdinalIgnoreCase)) continue;
+            if (name is not null && !string.Equals(e.Name, name, StringComparison.OrdinalIgnoreCase)) continue;
+            if (status is not null && !string.Equals(e.Status, status, StringComparison.OrdinalIgnoreCase)) continue;
             c.Write(ToExport(org, e));
         }
     }

@@ -39,6 +39,26 @@ public static class Journal
         fs.Write(buffer.GetBuffer(), 0, (int)buffer.Length);
     }
 
+    // Something the organisation did of its own accord that a test needs to see, e.g. an export
+    // merged into a file that was there: {"event":"MailboxExportMerged","details":{...}}.
+    public static void Event(string name, IDictionary details)
+    {
+        var path = Environment.GetEnvironmentVariable("EXCHANGE_SIM_JOURNAL");
+        if (string.IsNullOrEmpty(path)) return;
+        var buffer = new MemoryStream();
+        using (var w = new Utf8JsonWriter(buffer, Options))
+        {
+            w.WriteStartObject();
+            w.WriteString("event", name);
+            w.WritePropertyName("details");
+            WriteValue(w, details, 0);
+            w.WriteEndObject();
+        }
+        buffer.WriteByte((byte)'\n');
+        using var fs = new FileStream(path, FileMode.Append, FileAccess.Write, FileShare.ReadWrite | FileShare.Delete);
+        fs.Write(buffer.GetBuffer(), 0, (int)buffer.Length);
+    }
+
     private static void WriteValue(Utf8JsonWriter w, object? value, int depth)
     {
         if (value is PSObject pso) value = pso.BaseObject is PSCustomObject ? pso : pso.BaseObject;

@@ -174,6 +174,8 @@ public sealed class ExportRequestRec
     public string Status { get; set; } = "Queued";
     public string RequestGuid { get; set; } = "";
     public DateTime? Created { get; set; }
+    public DateTime? Completed { get; set; }
+    public string? FailureMessage { get; set; }
 }
 
 [JsonSourceGenerationOptions(

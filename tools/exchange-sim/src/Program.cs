@@ -40,7 +40,11 @@ public static class Program
 
         var iss = InitialSessionState.CreateDefault2();
         iss.ThrowOnRunspaceOpenError = true;
-        iss.ImportPSModule(new[] { Path.Combine(AppContext.BaseDirectory, "module", "ExchangeSim.psm1") });
+        iss.ImportPSModule(new[]
+        {
+            Path.Combine(AppContext.BaseDirectory, "module", "ExchangeSim.psm1"),
+            Path.Combine(AppContext.BaseDirectory, "module", "Shares.psm1"),
+        });
         foreach (var t in DisplayDefaults()) iss.Types.Add(new SessionStateTypeEntry(t, false));
 
         AppDomain.CurrentDomain.ProcessExit += (_, _) =>

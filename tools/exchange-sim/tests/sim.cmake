@@ -5,3 +5,9 @@ velmaro_add_test(NAME exchange_sim
     LIBS Qt6::Core
     LABELS sim)
 set_tests_properties(exchange_sim PROPERTIES TIMEOUT 1200)
+
+velmaro_add_test(NAME exchange_sim_exports
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/sim_exports_test.cpp
+    LIBS Qt6::Core
+    LABELS sim)
+set_tests_properties(exchange_sim_exports PROPERTIES TIMEOUT 600)

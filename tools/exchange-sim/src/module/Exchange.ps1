@@ -222,11 +222,16 @@ function New-MailboxExportRequest {
 }
 
 function Get-MailboxExportRequest {
-    [CmdletBinding()]
+    [CmdletBinding(DefaultParameterSetName = 'Identity')]
     param(
-        [Parameter(Position = 0, ValueFromPipeline = $true)]
+        [Parameter(ParameterSetName = 'Identity', Position = 0, ValueFromPipeline = $true)]
         [string] $Identity,
+        [Parameter(ParameterSetName = 'MailboxFiltering')]
         [ExchangeSim.MailboxIdParameter] $Mailbox,
+        [Parameter(ParameterSetName = 'MailboxFiltering')]
+        [string] $Name,
+        [Parameter(ParameterSetName = 'MailboxFiltering')]
+        [ValidateSet('None', 'Queued', 'InProgress', 'AutoSuspended', 'CompletionInProgress', 'Completed', 'CompletedWithWarning', 'Suspended', 'Failed')]
         [string] $Status,
         [string] $DomainController
     )
