@@ -94,9 +94,9 @@ TEST(CommandCheck, ChangingScriptChecksFirstAndReadsBackAfterAStop)
                                        "'Mount-Database -Confirm', 'Get-MailboxDatabase', "
                                        "'Get-MailboxDatabase -Identity', 'Get-MailboxDatabase -Status')"));
     EXPECT_TRUE(lines[1].startsWith(u"for ($needIndex = 0;"));
-    EXPECT_EQ(lines.mid(2),
-              list({"$stopped = $null", "try {"}) + QStringList{body[0]} + list({"} catch { $stopped = $_; $_ }"}) +
-                  QStringList{readBack[0]} + list({"if ($stopped) { exit 4 }"}) + QStringList{runs::outcomeLine()});
+    EXPECT_EQ(lines.mid(2), list({"$stopped = $null", "try {"}) + QStringList{body[0]} +
+                                list({"} catch { $stopped = $_; $_ }"}) + QStringList{readBack[0]} +
+                                list({"if ($stopped) { exit 4 }"}) + QStringList{runs::outcomeLine()});
     // Without a read-back the stop reaches the envelope's own catch.
     EXPECT_EQ(runs::changingScript(body).text().mid(2), (QStringList{body[0], runs::outcomeLine()}));
     EXPECT_EQ(envelope::sessionEnding(), list({"} catch { $_; exit 4 } finally { Remove-PSSession $session }"}));

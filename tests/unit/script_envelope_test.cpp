@@ -19,10 +19,12 @@ TEST(Envelope, PreambleOpensTheExchangeSessionOnTheServer)
 {
     EXPECT_EQ(
         envelope::sessionPreamble(QStringLiteral("EXSRV01.corp.example.com")),
-        QStringList({QStringLiteral("$session=New-PSSession -ConfigurationName Microsoft.Exchange -ConnectionUri "
-                                    "http://EXSRV01.corp.example.com/powershell -SessionOption "
-                                    "([System.Management.Automation.Remoting.PSSessionOption]@{Culture='en-US'; UICulture='en-US'})"),
-                     QStringLiteral("Import-PSSession $Session")}));
+        QStringList(
+            {QStringLiteral(
+                 "$session=New-PSSession -ConfigurationName Microsoft.Exchange -ConnectionUri "
+                 "http://EXSRV01.corp.example.com/powershell -SessionOption "
+                 "([System.Management.Automation.Remoting.PSSessionOption]@{Culture='en-US'; UICulture='en-US'})"),
+             QStringLiteral("Import-PSSession $Session")}));
     for (const char* bad : {"", "EX 01", "EX01/evil", "EX01;Remove-Mailbox"})
         EXPECT_THROW(envelope::sessionPreamble(QString::fromLatin1(bad)), envelope::ScriptError) << bad;
 }
@@ -34,16 +36,18 @@ TEST(Envelope, ScriptFileIsPreambleAndBodyWithCrLfAndNoByteOrderMark)
 #endif
     const QByteArray bytes = envelope::scriptFileBytes(
         QStringLiteral("EX01"), {QStringLiteral("$a = 1\r\n$b = \"Zoë\""), QStringLiteral("$c = 3")});
-    EXPECT_EQ(bytes, QByteArray("$session=New-PSSession -ConfigurationName Microsoft.Exchange -ConnectionUri "
-                                "http://EX01/powershell -SessionOption "
-                                "([System.Management.Automation.Remoting.PSSessionOption]@{Culture='en-US'; UICulture='en-US'})\r\n"
-                                "Import-PSSession $Session\r\n"
-                                "if ($null -eq $session) { exit 3 }\r\n"
-                                "$Error.Clear()\r\n"
-                                "try {\r\n"
-                                "$a = 1\r\n$b = \"Zo\xC3\xAB\"\r\n"
-                                "$c = 3\r\n"
-                                "} catch { $_; exit 4 } finally { Remove-PSSession $session }\r\n"));
+    EXPECT_EQ(
+        bytes,
+        QByteArray("$session=New-PSSession -ConfigurationName Microsoft.Exchange -ConnectionUri "
+                   "http://EX01/powershell -SessionOption "
+                   "([System.Management.Automation.Remoting.PSSessionOption]@{Culture='en-US'; UICulture='en-US'})\r\n"
+                   "Import-PSSession $Session\r\n"
+                   "if ($null -eq $session) { exit 3 }\r\n"
+                   "$Error.Clear()\r\n"
+                   "try {\r\n"
+                   "$a = 1\r\n$b = \"Zo\xC3\xAB\"\r\n"
+                   "$c = 3\r\n"
+                   "} catch { $_; exit 4 } finally { Remove-PSSession $session }\r\n"));
     EXPECT_THROW(envelope::scriptFileBytes(QStringLiteral("a b"), {}), envelope::ScriptError);
 }
 
@@ -113,8 +117,8 @@ TEST(Envelope, RunFolderIsPrivateAndInsideTmpEvenWithBlanks)
         folder.writeScript(envelope::QueryScript, QStringLiteral("EX01"), {QStringLiteral("Get-Mailbox")});
         const QString script = folder.filePath(QStringLiteral("commands.ps1"));
         EXPECT_EQ(envelope::FileSizeOf(script), testenv::readAll(script).size());
-        EXPECT_TRUE(
-            testenv::readAll(script).endsWith("Get-Mailbox\r\n} catch { $_; exit 4 } finally { Remove-PSSession $session }\r\n"));
+        EXPECT_TRUE(testenv::readAll(script).endsWith(
+            "Get-Mailbox\r\n} catch { $_; exit 4 } finally { Remove-PSSession $session }\r\n"));
 
         const auto command = folder.command(envelope::QueryScript);
         EXPECT_EQ(command.program, QStringLiteral("pwsh"));
@@ -182,9 +186,11 @@ TEST(Envelope, FileSizeOf)
 
 TEST(Envelope, WindowsCommandLinePassesTheScriptWithFile)
 {
-    EXPECT_EQ(platform::windowsScriptArguments(QStringLiteral("C:\\Users\\Jo Ann\\AppData\\Local\\Temp\\velmaro-a1\\"),
-                                               QStringLiteral("commands3.ps1")),
-              QStringLiteral("-NoProfile -NonInteractive -File \"C:\\Users\\Jo Ann\\AppData\\Local\\Temp\\velmaro-a1\\commands3.ps1\""));
+    EXPECT_EQ(
+        platform::windowsScriptArguments(QStringLiteral("C:\\Users\\Jo Ann\\AppData\\Local\\Temp\\velmaro-a1\\"),
+                                         QStringLiteral("commands3.ps1")),
+        QStringLiteral(
+            "-NoProfile -NonInteractive -File \"C:\\Users\\Jo Ann\\AppData\\Local\\Temp\\velmaro-a1\\commands3.ps1\""));
 }
 
 } // namespace

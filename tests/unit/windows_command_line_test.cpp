@@ -34,8 +34,9 @@ TEST(WindowsCommandLine, QuotedArgumentsComeBackUnchanged)
 
 TEST(WindowsCommandLine, TheScriptPathAfterFile)
 {
-    EXPECT_EQ(wincore::scriptCommandLine(L"C:\\Users\\o'brien\\Temp\\velmaro-a1\\", L"commands.ps1"),
-              L"powershell.exe -NoProfile -NonInteractive -File \"C:\\Users\\o'brien\\Temp\\velmaro-a1\\commands.ps1\"");
+    EXPECT_EQ(
+        wincore::scriptCommandLine(L"C:\\Users\\o'brien\\Temp\\velmaro-a1\\", L"commands.ps1"),
+        L"powershell.exe -NoProfile -NonInteractive -File \"C:\\Users\\o'brien\\Temp\\velmaro-a1\\commands.ps1\"");
     // A folder without its separator gets one; no folder at all means the current drive's root.
     EXPECT_EQ(wincore::scriptPath(L"C:\\Temp", L"commands.ps1"), L"C:\\Temp\\commands.ps1");
     EXPECT_EQ(wincore::scriptPath(L"", L"commands.ps1"), L"\\commands.ps1");

@@ -20,8 +20,8 @@ std::wstring quoteArgument(std::wstring_view argument);
 // the file name.
 std::wstring scriptPath(std::wstring_view folder, std::wstring_view fileName);
 
-// The rest of the command line: -NoProfile -NonInteractive -File and the quoted path. With -File, Windows PowerShell runs the
-// file whatever its folder is called; a path given as the first word would be parsed as code.
+// The rest of the command line: -NoProfile -NonInteractive -File and the quoted path. With -File, Windows PowerShell
+// runs the file whatever its folder is called; a path given as the first word would be parsed as code.
 std::wstring scriptArguments(std::wstring_view folder, std::wstring_view fileName);
 
 // The whole command line as the child receives it: the program, a blank and the arguments.
