@@ -572,7 +572,7 @@ TEST_F(Move, TestRunOfAMoveChangesNothing)
             EXPECT_EQ(confirmation.text, QStringLiteral("Do you really want to move selected mailboxes/archives?"));
             EXPECT_EQ(confirmation.rowCount, c.guids.size());
             EXPECT_TRUE(confirmation.scriptLines.text().filter(QStringLiteral("WhatIf")).isEmpty());
-            EXPECT_EQ(confirmation.scriptLines.text().filter(QStringLiteral("New-MoveRequest")).size(), 1);
+            EXPECT_EQ(confirmation.scriptLines.text().filter(QStringLiteral("{New-MoveRequest ")).size(), 1);
 
             const QString log = d.Memo1->toPlainText();
             const QStringList whatIfs = log.split(u'\n').filter(QRegularExpression(QStringLiteral("^What if: ")));

@@ -30,8 +30,10 @@ TEST(EnvelopeEndToEnd, WindowsCommandLineRunsTheScriptInAFolderWithBlanks)
     QStringList argv;
     for (const std::wstring& argument : testenv::splitWindowsCommandLine(L"powershell.exe " + arguments.toStdWString()))
         argv.append(QString::fromStdWString(argument));
-    ASSERT_EQ(argv.size(), 3);
-    ASSERT_TRUE(argv[2].contains(QStringLiteral("Temp Dir With Blanks")));
+    ASSERT_EQ(argv.size(), 5);
+    EXPECT_EQ(argv.mid(1, 3), QStringList({QStringLiteral("-NoProfile"), QStringLiteral("-NonInteractive"),
+                                           QStringLiteral("-File")}));
+    ASSERT_TRUE(argv[4].contains(QStringLiteral("Temp Dir With Blanks")));
     QString log;
     ConsoleRunner runner;
     runner.CaptureConsoleOutput(QStringLiteral("powershell.exe"), argv.mid(1), [&](const QString& c) { log += c; });

@@ -86,7 +86,8 @@ TEST(WindowsPowerShell, TheCommandLineRunsTheScriptFromAnyFolder)
         QStringList argv;
         for (const std::wstring& argument : testenv::splitWindowsCommandLine(commandLine.toStdWString()))
             argv.append(QString::fromStdWString(argument));
-        EXPECT_EQ(argv, (QStringList{QStringLiteral("powershell.exe"), QStringLiteral("-File"),
+        EXPECT_EQ(argv, (QStringList{QStringLiteral("powershell.exe"), QStringLiteral("-NoProfile"),
+                                     QStringLiteral("-NonInteractive"), QStringLiteral("-File"),
                                      folder.filePath(envelope::ActionScript)}))
             << commandLine.toStdString();
 
