@@ -53,6 +53,7 @@ void TForm1::BtnStartClick()
 
     bool failed = false;
     bool noSession = false;
+    bool stopped = false;
     runs::NoWsmanWatch wsman;
     if (!queries::firstColumnHeader(inputs.kind).isEmpty()) {
         runs::Request request;
@@ -80,6 +81,7 @@ void TForm1::BtnStartClick()
         // PowerShell's own failures show in the log and as an empty grid; only our side's are boxed.
         const runs::Outcome outcome = runs().run(request);
         noSession = runs::sessionNotOpened(outcome);
+        stopped = runs::scriptStopped(outcome);
         if (outcome.status == runs::Outcome::Status::Failed && !noSession) {
             failed = true;
             // The box sends the user to the log, so the reason is written there.
@@ -93,13 +95,15 @@ void TForm1::BtnStartClick()
     hideWaitIndicator();
     LoadedRowCount = AdvStringGrid1->dataRowCount();
     // After an error "no results" reads truer than a count of 0, which would claim an empty result.
-    Records_found->setText(failed ? QStringLiteral("Items count: no results")
+    Records_found->setText(failed || stopped ? QStringLiteral("Items count: no results")
                                   : QStringLiteral("Items count: ") + QString::number(LoadedRowCount));
     // Without a WSMan client every query fails the same way; the empty grid alone would not say why.
     if (wsman.found())
         dialogs().warning(runs::noWsmanClientMessage());
     else if (noSession)
         dialogs().warning(runs::sessionNotOpenedMessage(server));
+    else if (stopped)
+        dialogs().warning(runs::queryStoppedMessage());
 }
 
 void TForm1::ComboBox2Select()

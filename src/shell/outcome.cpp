@@ -35,6 +35,18 @@ QString endedWithErrorsMessage()
     return QStringLiteral("The job ended with errors.\nPlease, see the powershell log for more information.");
 }
 
+bool scriptStopped(const Outcome& outcome)
+{
+    return outcome.status == Outcome::Status::EndedWithErrors && outcome.exitCode == envelope::ScriptStoppedExitCode;
+}
+
+QString queryStoppedMessage()
+{
+    return QStringLiteral("The query stopped at an error before its end, so nothing was loaded.
+Please, see the "
+                          "powershell log for the reason.");
+}
+
 QString errorMessage()
 {
     return QStringLiteral("Error!");

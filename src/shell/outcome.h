@@ -27,6 +27,11 @@ envelope::ScriptBody changingScript(const envelope::ScriptBody& body,
 // Warning box text when the run ended with errors (non-zero exit status).
 QString endedWithErrorsMessage();
 
+// Whether an error stopped the script part-way (the envelope's catch), and the warning after a query
+// so stopped: what it exported is not whole, so nothing was loaded.
+bool scriptStopped(const Outcome& outcome);
+QString queryStoppedMessage();
+
 // Error box text when the run could not be prepared or started.
 QString errorMessage();
 

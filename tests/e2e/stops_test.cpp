@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -112,6 +113,28 @@ TEST_F(Stops, ATerminatingErrorHalfWayStillReadsBackAndIsNoSuccess)
     EXPECT_TRUE(log().contains(QStringLiteral("Done: 1 of 2 rows."))) << log().toStdString();
     EXPECT_TRUE(log().contains(QStringLiteral("DB02: still mounted"))) << log().toStdString();
     EXPECT_EQ(org.calls(QStringLiteral("Remove-PSSession")).size(), 1);
+}
+
+TEST_F(Stops, AQueryStoppedHalfWayLoadsNothing)
+{
+    // The OU list streams Get-Mailbox into Get-MailboxStatistics and Export-Csv; the fifth call stops.
+    const QString ou = QStringLiteral("OU=Europe,DC=corp,DC=example,DC=com");
+    const auto run = [&] {
+        form->ComboBox2->setCurrentIndex(2);
+        form->ComboBox2Select();
+        form->CBOU->setEditText(ou);
+        form->BtnStartClick();
+    };
+    run();
+    const int whole = grid().dataRowCount();
+    ASSERT_GT(whole, 5) << log().toStdString();
+    dialogs().clear();
+    testenv::ScopedEnv fault("EXCHANGE_SIM_FAULT", QStringLiteral("stop-at-call:5"));
+    run();
+    EXPECT_EQ(grid().dataRowCount(), 0) << "part of a result is not loaded as if it were all";
+    EXPECT_EQ(dialogs().texts(QStringLiteral("warning")), QStringList({runs::queryStoppedMessage()}))
+        << log().toStdString();
+    EXPECT_EQ(form->Records_found->text(), QStringLiteral("Items count: no results"));
 }
 
 TEST_F(Stops, AMountThatWouldPromptFailsInsteadOfWaiting)
