@@ -102,8 +102,10 @@ void TForm1::runBulkAction(BulkAction action)
     // the rest of this function is one path for both.
     runs::RunMode mode = runs::RunMode::Real;
     if (plan.confirmation) {
-        const RunAnswer answer = dialogs().confirmRun(
-            {*plan.confirmation, envelope::scriptPreview(ComboBox1->currentText(), plan.scriptBody()), plan.rowCount});
+        const QString server = ComboBox1->currentText();
+        const RunAnswer answer =
+            dialogs().confirmRun({*plan.confirmation, envelope::scriptPreview(server, plan.scriptBody()), plan.rowCount,
+                                  true, server, plan.scriptBody()});
         if (answer == RunAnswer::Cancel)
             return;
         if (answer == RunAnswer::TestRun)

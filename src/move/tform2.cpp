@@ -397,8 +397,9 @@ void TForm2::BtnMoveClick()
     // A real move, or a test run of the same script with -WhatIf on the move line (test_run.h): the
     // rest of this handler is one path for both.
     const QString server = m_services.server ? m_services.server() : QString();
-    const RunAnswer answer = m_services.dialogs.confirmRun(
-        {moves::MoveConfirmation, envelope::scriptPreview(server, plan.scriptBody()), plan.rowCount});
+    const RunAnswer answer =
+        m_services.dialogs.confirmRun({moves::MoveConfirmation, envelope::scriptPreview(server, plan.scriptBody()),
+                                       plan.rowCount, true, server, plan.scriptBody()});
     if (answer == RunAnswer::Cancel)
         return;
     const runs::RunMode mode = answer == RunAnswer::TestRun ? runs::RunMode::Test : runs::RunMode::Real;

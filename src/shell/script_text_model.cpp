@@ -87,13 +87,38 @@ int ScriptTextModel::rowCount(const QModelIndex& parent) const
 
 QVariant ScriptTextModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole ||
+    if ((role != Qt::DisplayRole && role != ShownTextRole) ||
         !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const Piece& p = m_pieces[index.row()];
-    if (m_ascii[p.line])
-        return QString::fromLatin1(m_lines.utf8Line(p.line).constData() + p.start, p.length);
-    return m_text[p.line].mid(p.start, p.length);
+    QString text = m_ascii[p.line] ? QString::fromLatin1(m_lines.utf8Line(p.line).constData() + p.start, p.length)
+                                   : m_text[p.line].mid(p.start, p.length);
+    if (role == ShownTextRole && p.continuation)
+        text.prepend(QString(ContinuationMark) + u' ');
+    return text;
+}
+
+QString ScriptTextModel::linesText(const QList<int>& rows) const
+{
+    QList<qsizetype> lines;
+    lines.reserve(rows.size());
+    for (const int row : rows)
+        if (row >= 0 && row < m_pieces.size())
+            lines.append(m_pieces[row].line);
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    QString text;
+    for (const qsizetype line : lines)
+        text += m_lines[line] + u'\n';
+    return text;
+}
+
+QString ScriptTextModel::wholeText() const
+{
+    QString text;
+    for (qsizetype line = 0; line < m_lines.size(); ++line)
+        text += m_lines[line] + u'\n';
+    return text;
 }
 
 bool ScriptTextModel::continuesLine(int row) const

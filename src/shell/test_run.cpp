@@ -33,7 +33,12 @@ void WhatIfCounter::feed(QStringView chunk)
 
 QString testRunWaitText(const QString& waitText)
 {
-    return QStringLiteral("Test run: ") + waitText;
+    return QStringLiteral("Test run (nothing is changed): ") + waitText;
+}
+
+QString testRunNothingChangedLine()
+{
+    return QStringLiteral("This was a test run: nothing was changed.");
 }
 
 QString testRunFinishedMessage(int wouldChange, int rows)
@@ -46,8 +51,12 @@ QString testRunFinishedMessage(int wouldChange, int rows)
 OutcomeReport testRunReportFor(const Outcome& outcome, int whatIfLines, int rows, bool noWsmanClient,
                                const QString& server)
 {
-    if (outcome.status != Outcome::Status::Succeeded)
-        return reportFor(outcome, QString(), noWsmanClient, server);
+    if (outcome.status != Outcome::Status::Succeeded) {
+        OutcomeReport report = reportFor(outcome, QString(), noWsmanClient, server);
+        if (!report.text.isEmpty())
+            report.text = testRunNothingChangedLine() + u'\n' + report.text;
+        return report;
+    }
     using Box = OutcomeReport::Box;
     return {whatIfLines == rows ? Box::Information : Box::Warning, testRunFinishedMessage(whatIfLines, rows), false};
 }

@@ -36,15 +36,20 @@ private:
     int m_count = 0;
 };
 
-// The wait indicator's text during a test run.
+// The wait indicator's text during a test run: the action's own text read as a test run's
+// ("Test run (nothing is changed): We are deleting the selected mailboxes...").
 QString testRunWaitText(const QString& waitText);
+
+// The first line of a test run's box when it did not finish cleanly, so a warning or an error after
+// a test run never reads like a real run's.
+QString testRunNothingChangedLine();
 
 // The box after a test run.
 QString testRunFinishedMessage(int wouldChange, int rows);
 
-// What to tell after a test run: a run with errors, a session not opened, PowerShell not started
-// are told as for any run; otherwise the finished message, as information when every row would
-// change and as a warning when some would not.
+// What to tell after a test run: a run with errors, a session not opened or lacking a command,
+// PowerShell not started are told as for any run, under testRunNothingChangedLine(); otherwise the
+// finished message, as information when every row would change and as a warning when some would not.
 OutcomeReport testRunReportFor(const Outcome& outcome, int whatIfLines, int rows, bool noWsmanClient,
                                const QString& server = QString());
 

@@ -31,7 +31,10 @@ void QtDialogs::information(const QString& text)
 
 RunAnswer QtDialogs::confirmRun(const RunConfirmation& confirmation)
 {
-    ConfirmRunBox box(confirmation, m_parent);
+    QtDialogs overBox;
+    ConfirmRunBox box(confirmation, overBox, m_parent);
+    // The boxes "Save script…" opens stand over the confirmation, not behind it.
+    overBox.setParent(&box);
     box.setWindowTitle(title());
     box.exec();
     return box.answer();

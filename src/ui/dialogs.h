@@ -16,6 +16,9 @@ struct RunConfirmation {
     int rowCount = 0; // the rows the script covers
     // "Test run" next to OK: the same script with -WhatIf on every changing call.
     bool offersTestRun = true;
+    // What "Save script…" writes: envelope::scriptFileBytes(server, body), the very file a run writes.
+    QString server;
+    envelope::ScriptBody body;
 };
 
 enum class RunAnswer { Cancel, Run, TestRun };
@@ -28,7 +31,8 @@ public:
     virtual void error(const QString& text) = 0;
     virtual void warning(const QString& text) = 0;
     virtual void information(const QString& text) = 0;
-    // OK, "Test run" (when offered) and Cancel, with the script collapsed under "Show script…".
+    // OK, "Test run" (when offered) and Cancel, with the script collapsed under "Show script…"; its
+    // "Save script…" asks for the file through saveFileName and tells a failure through error.
     virtual RunAnswer confirmRun(const RunConfirmation& confirmation) = 0;
     // The text the user entered, or nothing when the box was cancelled.
     virtual std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& value) = 0;

@@ -718,7 +718,7 @@ TEST_F(Actions, TestRunOfEachActionChangesNothing)
     }
 }
 
-// A test run that records an error is told like any run with errors: here the grid still lists a
+// A test run that records an error is told like any run with errors, as a test run's: here the grid still lists a
 // move request that a real run just removed.
 TEST_F(Actions, TestRunWithAnErrorIsNotReportedAsFinished)
 {
@@ -733,8 +733,8 @@ TEST_F(Actions, TestRunWithAnErrorIsNotReportedAsFinished)
     dialogs().answerTestRun();
     choose(form->D2);
     EXPECT_EQ(dialogs().texts(QStringLiteral("warning")),
-              QStringList({QStringLiteral("The job ended with errors.\nPlease, see the powershell log for more "
-                                          "information.")}))
+              QStringList({QStringLiteral("This was a test run: nothing was changed.\nThe job ended with "
+                                          "errors.\nPlease, see the powershell log for more information.")}))
         << form->Memo1->toPlainText().toStdString();
     EXPECT_TRUE(dialogs().texts(QStringLiteral("information")).isEmpty());
     // Letters only: PowerShell's error view wraps the message.

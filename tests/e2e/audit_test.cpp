@@ -77,6 +77,13 @@ TEST_F(Audit, ARealActionAppendsOneRecordWithItsRowsScriptAndOutcome)
                                     QJsonArray{QStringLiteral("DB02"), QStringLiteral("DB01")}}}));
     EXPECT_EQ(r.rowCount, 2);
     EXPECT_EQ(r.scriptSha256, QCryptographicHash::hash(script, QCryptographicHash::Sha256).toHex());
+    // "Save script…" in the confirmation writes the bytes that ran.
+    ASSERT_EQ(dialogs().confirmations().size(), 1);
+    const RunConfirmation& confirmation = dialogs().confirmations()[0];
+    EXPECT_EQ(r.scriptSha256,
+              QCryptographicHash::hash(envelope::scriptFileBytes(confirmation.server, confirmation.body),
+                                       QCryptographicHash::Sha256)
+                  .toHex());
     EXPECT_FALSE(r.test);
     EXPECT_EQ(r.status, QStringLiteral("succeeded"));
     EXPECT_EQ(r.exitCode, 0);

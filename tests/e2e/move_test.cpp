@@ -8,6 +8,7 @@
 #include "move_scripts.h"
 #include "scripted_dialogs.h"
 #include "test_env.h"
+#include "test_run.h"
 
 #include "print_qstring.h"
 #include <QAction>
@@ -577,7 +578,8 @@ TEST_F(Move, TestRunOfAMoveChangesNothing)
             const QString log = d.Memo1->toPlainText();
             const QStringList whatIfs = log.split(u'\n').filter(QRegularExpression(QStringLiteral("^What if: ")));
             if (c.fails) {
-                EXPECT_EQ(dialogs().texts(QStringLiteral("warning")), QStringList({EndedWithErrors}))
+                EXPECT_EQ(dialogs().texts(QStringLiteral("warning")),
+                          QStringList({runs::testRunNothingChangedLine() + u'\n' + EndedWithErrors}))
                     << log.toStdString();
                 EXPECT_TRUE(dialogs().texts(QStringLiteral("information")).isEmpty());
                 // Letters only: PowerShell's error view wraps the message.

@@ -83,7 +83,9 @@ TEST_F(Stops, AParameterTheRolesTrimStopsTheRealAndTheTestRun)
         else
             dialogs().answerConfirm(true);
         choose(form->D1);
-        EXPECT_EQ(dialogs().texts(QStringLiteral("warning")), QStringList({expected})) << log().toStdString();
+        EXPECT_EQ(dialogs().texts(QStringLiteral("warning")),
+                  QStringList({testRun ? runs::testRunNothingChangedLine() + u'\n' + expected : expected}))
+            << log().toStdString();
         EXPECT_TRUE(dialogs().texts(QStringLiteral("information")).isEmpty());
         // Neither the connected mailbox nor the soft-deleted one was touched.
         EXPECT_TRUE(org.calls(QStringLiteral("Remove-Mailbox")).isEmpty());
