@@ -96,7 +96,7 @@ void TForm1::BtnStartClick()
     LoadedRowCount = AdvStringGrid1->dataRowCount();
     // After an error "no results" reads truer than a count of 0, which would claim an empty result.
     Records_found->setText(failed || stopped ? QStringLiteral("Items count: no results")
-                                  : QStringLiteral("Items count: ") + QString::number(LoadedRowCount));
+                                             : QStringLiteral("Items count: ") + QString::number(LoadedRowCount));
     // Without a WSMan client every query fails the same way; the empty grid alone would not say why.
     if (wsman.found())
         dialogs().warning(runs::noWsmanClientMessage());

@@ -31,8 +31,8 @@ TEST(EnvelopeEndToEnd, WindowsCommandLineRunsTheScriptInAFolderWithBlanks)
     for (const std::wstring& argument : testenv::splitWindowsCommandLine(L"powershell.exe " + arguments.toStdWString()))
         argv.append(QString::fromStdWString(argument));
     ASSERT_EQ(argv.size(), 5);
-    EXPECT_EQ(argv.mid(1, 3), QStringList({QStringLiteral("-NoProfile"), QStringLiteral("-NonInteractive"),
-                                           QStringLiteral("-File")}));
+    EXPECT_EQ(argv.mid(1, 3),
+              QStringList({QStringLiteral("-NoProfile"), QStringLiteral("-NonInteractive"), QStringLiteral("-File")}));
     ASSERT_TRUE(argv[4].contains(QStringLiteral("Temp Dir With Blanks")));
     QString log;
     ConsoleRunner runner;

@@ -289,7 +289,7 @@ const std::wstring AwkwardFolders[] = {
     L"C:\\Two  Blanks\\ Lead\\a;b'c (d) & $e{}#\\",
 };
 
-TEST_CASE("command line: -File and the path survive the Windows rules, in any folder")
+TEST_CASE("command line: -NoProfile -NonInteractive -File and the path survive the Windows rules, in any folder")
 {
     const std::wstring log = tempFolder() + L"velmaro-fake-powershell.txt";
     SetEnvironmentVariableW(L"VELMARO_FAKE_POWERSHELL_LOG", log.c_str());
@@ -297,7 +297,9 @@ TEST_CASE("command line: -File and the path survive the Windows rules, in any fo
         const std::wstring commandLine = wincore::scriptCommandLine(folder, L"commands.ps1");
         const std::wstring path = folder + L"commands.ps1";
         const std::vector<std::wstring> argv = splitByWindowsRules(commandLine);
-        CHECK_MSG((argv == std::vector<std::wstring>{L"powershell.exe", L"-File", path}), utf8(commandLine));
+        CHECK_MSG(
+            (argv == std::vector<std::wstring>{L"powershell.exe", L"-NoProfile", L"-NonInteractive", L"-File", path}),
+            utf8(commandLine));
         // The tests on Linux split command lines with this; it must agree with Windows.
         CHECK_MSG(testenv::splitWindowsCommandLine(commandLine) == argv, utf8(commandLine));
 
@@ -317,7 +319,8 @@ TEST_CASE("command line: -File and the path survive the Windows rules, in any fo
         WaitForSingleObject(process.hProcess, 30000);
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
-        const std::wstring expected = commandLine + L"\narg:-File\narg:" + path + L"\nshow:hidden\n";
+        const std::wstring expected =
+            commandLine + L"\narg:-NoProfile\narg:-NonInteractive\narg:-File\narg:" + path + L"\nshow:hidden\n";
         const std::wstring seen = readFakeLog(log, 0);
         CHECK_MSG(seen == expected, utf8(seen));
     }
