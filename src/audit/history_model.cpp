@@ -73,8 +73,6 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const
         return {};
     if (role == Qt::DisplayRole)
         return oneLine(text(index.row(), index.column()));
-    if (role == Qt::ToolTipRole)
-        return detailsText(record(index.row()));
     return {};
 }
 
