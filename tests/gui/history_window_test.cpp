@@ -96,6 +96,9 @@ TEST_F(HistoryKeys, CtrlHOpensTheHistoryBeforeAnyQueryWhereverTheFocusIs)
     // The strip's links by their access keys: Alt+H opens the history, Alt+C asks nothing without rows.
     form->AdvStringGrid1->setFocus();
     QTest::keyClick(form->AdvStringGrid1, Qt::Key_H, Qt::AltModifier);
+    // A button's access key presses it as a short animated click.
+    for (int i = 0; i < 100 && !openedHistory(); ++i)
+        QTest::qWait(10);
     ASSERT_NE(openedHistory(), nullptr);
     openedHistory()->close();
     EXPECT_EQ(form->BtnHistory->text(), QStringLiteral("Action &history…"));
@@ -133,9 +136,9 @@ TEST_F(HistoryKeys, EnterPressesNothingCtrlCCopiesRecordsAndHeadersSort)
     // A header click sorts; a second one turns the order round.
     QHeaderView* header = w->HistoryView->horizontalHeader();
     const auto clickHeader = [&](int section) {
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
-                                 header->height() / 2));
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2));
     };
     const auto shownActions = [&] {
         QStringList out;
@@ -149,11 +152,11 @@ TEST_F(HistoryKeys, EnterPressesNothingCtrlCCopiesRecordsAndHeadersSort)
     const QStringList byRows = shownActions();
     clickHeader(audit::HistoryModel::Rows);
     const QStringList byRowsTurned = shownActions();
-    EXPECT_EQ(QSet<QStringList>({byRows, byRowsTurned}),
-              QSet<QStringList>({{QStringLiteral("Mount database"), QStringLiteral("Export to PST"),
-                                  QStringLiteral("Delete mailboxes")},
-                                 {QStringLiteral("Delete mailboxes"), QStringLiteral("Export to PST"),
-                                  QStringLiteral("Mount database")}}));
+    EXPECT_EQ(
+        QSet<QStringList>({byRows, byRowsTurned}),
+        QSet<QStringList>(
+            {{QStringLiteral("Mount database"), QStringLiteral("Export to PST"), QStringLiteral("Delete mailboxes")},
+             {QStringLiteral("Delete mailboxes"), QStringLiteral("Export to PST"), QStringLiteral("Mount database")}}));
 
     // Ctrl+C in the list copies the chosen records whole, not one cell.
     w->HistoryView->setFocus();
@@ -211,7 +214,9 @@ TEST_F(HistoryKeys, TheDetailsShowTheKeptScript)
     HistoryWindow* w = openedHistory();
     ASSERT_NE(w, nullptr);
     w->HistoryView->setCurrentIndex(w->model()->index(1, 0));
-    EXPECT_EQ(w->ScriptEdit->toPlainText(), QString::fromUtf8(bytes.mid(3)));
+    // The pane holds the script's lines (it shows CR LF as one break).
+    EXPECT_EQ(w->ScriptEdit->toPlainText(),
+              QString::fromUtf8(bytes.mid(3)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     w->HistoryView->setCurrentIndex(w->model()->index(0, 0));
     EXPECT_TRUE(w->ScriptEdit->toPlainText().startsWith(QStringLiteral("The script is not kept in")))
         << w->ScriptEdit->toPlainText().toStdString();
