@@ -182,6 +182,21 @@ void TForm1::buildLayout()
     strip->setFixedHeight(25);
     auto* stripLayout = new QHBoxLayout(strip);
     stripLayout->setContentsMargins(12, 0, 12, 0);
+    // Flat links, so the strip stays a strip; they take no focus from the grid when clicked.
+    const auto stripButton = [strip, stripLayout](const QString& text, const char* name, const QString& tip) {
+        auto* button = new QPushButton(text, strip);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setToolTip(tip);
+        button->setFocusPolicy(Qt::TabFocus);
+        stripLayout->addWidget(button);
+        return button;
+    };
+    BtnSaveCsv = stripButton(QStringLiteral("Save as &CSV…"), "BtnSaveCsv",
+                             QStringLiteral("Save the rows shown as a CSV file (Ctrl+S)"));
+    BtnHistory = stripButton(QStringLiteral("Action &history…"), "BtnHistory",
+                             QStringLiteral("The actions and moves run from this computer's consoles (Ctrl+H)"));
     stripLayout->addStretch(1);
     Records_found = new QLabel(QStringLiteral("Items count: no results"), strip);
     Records_found->setObjectName(QStringLiteral("Records_found"));
@@ -235,14 +250,18 @@ void TForm1::buildLayout()
     S1->setObjectName(QStringLiteral("S1"));
     // Taking results away and looking back, after the grid's own items.
     PopupMenu1->addSeparator();
-    S3 = PopupMenu1->addAction(QStringLiteral("Save as CSV…"));
+    S3 = PopupMenu1->addAction(QStringLiteral("Save as &CSV…"));
     S3->setObjectName(QStringLiteral("S3"));
     S3->setShortcut(QKeySequence::Save);
     // Ctrl+S works in the whole window, not only while the menu is open.
     S3->setShortcutContext(Qt::WindowShortcut);
     addAction(S3);
-    H1 = PopupMenu1->addAction(QStringLiteral("Action history…"));
+    H1 = PopupMenu1->addAction(QStringLiteral("Action &history…"));
     H1->setObjectName(QStringLiteral("H1"));
+    // Ctrl+H too works in the whole window: before any query, and while a run is under way.
+    H1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    H1->setShortcutContext(Qt::WindowShortcut);
+    addAction(H1);
     buildActionItems();
 
     // First shown centred with a client area of 1102 x 699.
@@ -263,6 +282,8 @@ void TForm1::connectHandlers()
     connect(S1, &QAction::triggered, this, &TForm1::S1Click);
     connect(S3, &QAction::triggered, this, &TForm1::S3Click);
     connect(H1, &QAction::triggered, this, &TForm1::H1Click);
+    connect(BtnSaveCsv, &QPushButton::clicked, S3, &QAction::trigger);
+    connect(BtnHistory, &QPushButton::clicked, H1, &QAction::trigger);
     connect(AdvStringGrid1, &ResultsGrid::filterDone, this, &TForm1::AdvStringGrid1FilterDone);
     connect(AdvStringGrid1, &ResultsGrid::popupRequested, this, [this](const QPoint& at) {
         if (PopupMenu1Popup())
@@ -434,6 +455,12 @@ void TForm1::H1Click()
     m_history->show();
     m_history->raise();
     m_history->activateWindow();
+}
+
+void TForm1::reloadHistory()
+{
+    if (m_history && m_history->isVisible())
+        m_history->reload();
 }
 
 void TForm1::AdvStringGrid1FilterDone()

@@ -55,6 +55,9 @@ public:
     // Work area
     ResultsGrid* AdvStringGrid1 = nullptr;
     QLabel* Records_found = nullptr;
+    // On the count strip, whatever is selected: Save as CSV and the action history.
+    QPushButton* BtnSaveCsv = nullptr;
+    QPushButton* BtnHistory = nullptr;
     LogPanel* sRollOutPanel1 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
     // Bottom bar
@@ -79,7 +82,7 @@ public:
     QAction* C1 = nullptr;
     QAction* S1 = nullptr;
     QAction* S3 = nullptr; // "Save as CSV…", also Ctrl+S
-    QAction* H1 = nullptr; // "Action history…"
+    QAction* H1 = nullptr; // "Action history…", also Ctrl+H
 
     TForm2* form2() const { return m_form2; }
     Dialogs& dialogs() const { return m_services.dialogs; }
@@ -176,9 +179,8 @@ private:
     // Adds items 0..7 of the action menu and connects them (tform1_actions.cpp).
     void buildActionItems();
     void runBulkAction(actions::BulkAction action);
-    // Appends the run's audit record; a test run (-WhatIf) records the rows it would change as done.
-    void auditAction(actions::BulkAction action, const quoting::SelectedRows& rows, const QString& server,
-                     const runs::Outcome& outcome, const std::optional<audit::RowTally>& tally, bool testRun);
+    // Shows the records a run just added when the history is open.
+    void reloadHistory();
     // Every entry of the box's list, in order.
     static QStringList itemTexts(const QComboBox* box);
 

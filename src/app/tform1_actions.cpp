@@ -1,10 +1,12 @@
 // TForm1's action menu and the bulk actions on the selected rows.
 #include "tform1.h"
 
+#include "action_audit.h"
 #include "audit_record.h"
 #include "audit_report.h"
 #include "bulk_actions.h"
 #include "dialogs.h"
+#include "history_window.h"
 #include "move_scripts.h"
 #include "quoted_lists.h"
 #include "results_grid.h"
@@ -18,13 +20,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QJsonArray>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-
-#include <algorithm>
-#include <iterator>
 
 using actions::BulkAction;
 using actions::MenuItem;
@@ -124,6 +122,10 @@ void TForm1::runBulkAction(BulkAction action)
     // The wait indicator is painted before anything else happens.
     request.beforePolicyCall = [] { QCoreApplication::processEvents(); };
     request.beforeCapture = [this] { Memo1->clear(); };
+    audit::Record record = actions::auditRecord(
+        input, m_menu, {QDateTime::currentDateTimeUtc(), m_services.userPrincipalName, request.server, mode});
+    ui::ScriptKeeper keeper(m_services.auditFile);
+    keeper.watch(request);
     // What the run prints about its rows goes into the audit record.
     ui::RowWatch rowWatch(mode, plan.rowCount);
     const runs::Outcome outcome = ui::runAndReport({runs(), dialogs(),
@@ -136,34 +138,9 @@ void TForm1::runBulkAction(BulkAction action)
                                                         BtnStart->setEnabled(true);
                                                     }},
                                                    request, plan.successMessage, mode, plan.rowCount);
-    auditAction(action, input.rows, request.server, outcome, rowWatch.tally(), mode == runs::RunMode::Test);
-}
-
-void TForm1::auditAction(BulkAction action, const quoting::SelectedRows& rows, const QString& server,
-                         const runs::Outcome& outcome, const std::optional<audit::RowTally>& tally, bool testRun)
-{
-    const std::pair<BulkAction, QAction*> items[] = {{BulkAction::M2, M2}, {BulkAction::E1, E1}, {BulkAction::S2, S2},
-                                                     {BulkAction::D1, D1}, {BulkAction::E2, E2}, {BulkAction::D2, D2},
-                                                     {BulkAction::R1, R1}};
-    const QAction* item =
-        std::find_if(std::begin(items), std::end(items), [action](const auto& i) { return i.first == action; })->second;
-    audit::Record record;
-    record.time = QDateTime::currentDateTimeUtc();
-    record.user = m_services.userPrincipalName;
-    record.server = server;
-    record.action = item->text();
-    record.item = item->objectName();
-    // The values each of the script's arrays held, row by row.
-    for (const actions::ListSpec& list : actions::actionLists(action)) {
-        QJsonArray values;
-        for (int r = 0; r < rows.count; ++r)
-            values.append(rows.cell(r, list.column));
-        record.rows.insert(list.variable, values);
-    }
-    record.rowCount = rows.count;
-    record.test = testRun;
-    record.tally = tally;
-    ui::recordRun(dialogs(), m_services.auditFile, record, outcome);
+    record.tally = rowWatch.tally();
+    ui::recordRun(dialogs(), m_services.auditFile, std::move(record), outcome, &keeper);
+    reloadHistory();
 }
 
 void TForm1::M2Click()
@@ -212,4 +189,5 @@ void TForm1::M1Click()
         return;
     m_form2->setMailboxes(*mailboxes);
     m_form2->exec();
+    reloadHistory(); // the move's runs were recorded
 }

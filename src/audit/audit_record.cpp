@@ -4,7 +4,10 @@
 #include <QJsonValue>
 #include <QRegularExpression>
 #include <QStringBuilder>
+#include <QSysInfo>
 #include <QTimeZone>
+
+#include <algorithm>
 
 namespace audit {
 
@@ -59,6 +62,7 @@ namespace {
 
 const QString TimeKey = QStringLiteral("time");
 const QString UserKey = QStringLiteral("user");
+const QString ComputerKey = QStringLiteral("computer");
 const QString ServerKey = QStringLiteral("server");
 const QString ActionKey = QStringLiteral("action");
 const QString ItemKey = QStringLiteral("item");
@@ -82,6 +86,7 @@ QByteArray toJsonLine(const Record& record)
     QJsonObject o;
     o.insert(TimeKey, record.time.toUTC().toString(Qt::ISODateWithMs));
     o.insert(UserKey, record.user);
+    o.insert(ComputerKey, record.computer);
     o.insert(ServerKey, record.server);
     o.insert(ActionKey, record.action);
     o.insert(ItemKey, record.item);
@@ -118,6 +123,7 @@ std::optional<Record> fromJsonLine(QByteArrayView line)
         return std::nullopt;
     r.time = r.time.toUTC();
     r.user = o.value(UserKey).toString();
+    r.computer = o.value(ComputerKey).toString();
     r.server = o.value(ServerKey).toString();
     r.action = o.value(ActionKey).toString();
     r.item = o.value(ItemKey).toString();
@@ -180,6 +186,53 @@ QString detailsText(const Record& record)
     // One line whatever the values hold.
     text.replace(u'\r', u' ').replace(u'\n', u' ').replace(u'\t', u' ');
     return text;
+}
+
+QString thisComputer()
+{
+    return QSysInfo::machineHostName();
+}
+
+QString recordDetails(const Record& record, int values)
+{
+    const auto field = [](const QString& name, const QString& value) -> QString {
+        return name % u": " % value % u'\n';
+    };
+    QString out;
+    out += field(QStringLiteral("Time"), timeText(record) % u" (" % record.time.toString(Qt::ISODateWithMs) % u")");
+    out += field(QStringLiteral("User"), record.user);
+    out += field(QStringLiteral("Computer"),
+                 record.computer.isEmpty() ? QStringLiteral("(not recorded)") : record.computer);
+    out += field(QStringLiteral("Server"), record.server);
+    out += field(QStringLiteral("Action"),
+                 record.item.isEmpty() ? record.action : record.action % u" (" % record.item % u")");
+    out += field(QStringLiteral("Run"),
+                 record.test ? QStringLiteral("Test (nothing was changed)") : QStringLiteral("Real"));
+    out += field(QStringLiteral("Rows"), rowsText(record));
+    out += field(QStringLiteral("Outcome"), outcomeText(record));
+    if (!record.error.isEmpty())
+        out += field(QStringLiteral("Reason"), record.error);
+    out += field(QStringLiteral("Script SHA-256"), record.scriptSha256.isEmpty()
+                                                       ? QStringLiteral("(none written)")
+                                                       : QString::fromLatin1(record.scriptSha256));
+    for (auto it = record.rows.begin(); it != record.rows.end(); ++it) {
+        const QJsonArray array = it.value().toArray();
+        out += u'\n' % it.key() % QStringLiteral(" (%1 values):\n").arg(array.size());
+        const qsizetype shown = std::min<qsizetype>(array.size(), std::max(values, 0));
+        for (qsizetype i = 0; i < shown; ++i)
+            out += u"  " % array[i].toString() % u'\n';
+        if (array.size() > shown)
+            out += QStringLiteral("  … and %1 more\n").arg(array.size() - shown);
+    }
+    if (record.tally && !record.tally->notDone.isEmpty()) {
+        out += QStringLiteral("\nNot done (%1):\n").arg(record.tally->notDone.size());
+        const qsizetype shown = std::min<qsizetype>(record.tally->notDone.size(), std::max(values, 0));
+        for (qsizetype i = 0; i < shown; ++i)
+            out += u"  " % record.tally->notDone[i].row % u": " % record.tally->notDone[i].reason % u'\n';
+        if (record.tally->notDone.size() > shown)
+            out += QStringLiteral("  … and %1 more\n").arg(record.tally->notDone.size() - shown);
+    }
+    return out;
 }
 
 } // namespace audit

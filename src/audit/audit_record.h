@@ -54,9 +54,10 @@ private:
 };
 
 struct Record {
-    QDateTime time; // UTC
-    QString user;   // the signed-in user's principal name
-    QString server; // the server the session went to
+    QDateTime time;   // UTC
+    QString user;     // the signed-in user's principal name
+    QString computer; // the computer the console ran on; one roaming folder may hold several's records
+    QString server;   // the server the session went to
     // The action as the menu showed it ("Dismount databases", "Delete mailboxes", ...); the move is
     // "Move mailboxes".
     QString action;
@@ -90,5 +91,14 @@ QString rowsText(const Record& record);    // "2 of 3" with a tally, else the ro
 QString outcomeText(const Record& record); // "Succeeded", "Ended with errors (exit 1), 1 not done", ...
 // The identities and the not-done rows on one line, for the filter and the copied text.
 QString detailsText(const Record& record);
+// The computer this console runs on, as the record names it.
+QString thisComputer();
+
+// How many values of each array the details show; a million-row record would otherwise be tens of
+// megabytes of text.
+inline constexpr int DetailValues = 200;
+// The record field by field, then each array's first `values` values one per line with "… and N
+// more" after them, then the rows not done, for the history's details pane.
+QString recordDetails(const Record& record, int values = DetailValues);
 
 } // namespace audit

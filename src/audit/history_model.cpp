@@ -35,6 +35,19 @@ QString oneLine(QString text)
     return text;
 }
 
+// Time and rows compare by value; "2 of 10" is no text to sort by.
+QVariant sortKey(const Record& r, int column)
+{
+    switch (column) {
+    case HistoryModel::Time:
+        return r.time;
+    case HistoryModel::Rows:
+        return r.tally ? r.tally->total : r.rowCount;
+    default:
+        return columnText(r, column).toCaseFolded();
+    }
+}
+
 } // namespace
 
 HistoryModel::HistoryModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -60,8 +73,6 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const
         return {};
     if (role == Qt::DisplayRole)
         return oneLine(text(index.row(), index.column()));
-    if (role == Qt::ToolTipRole)
-        return detailsText(record(index.row()));
     return {};
 }
 
@@ -92,6 +103,43 @@ void HistoryModel::setRecords(QList<Record> records)
     endResetModel();
 }
 
+void HistoryModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= ColumnCount)
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> records;
+    for (const QModelIndex& index : before)
+        records.push_back(m_shown[size_t(index.row())]);
+    m_sortColumn = column;
+    m_sortOrder = order;
+    this->order();
+    QModelIndexList after;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const auto at = std::find(m_shown.begin(), m_shown.end(), records[i]);
+        after << index(int(at - m_shown.begin()), before[qsizetype(i)].column());
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void HistoryModel::order()
+{
+    if (m_sortColumn < 0)
+        return;
+    // Ties in the file's order, newest first, whatever order came before.
+    std::sort(m_shown.begin(), m_shown.end());
+    std::vector<QVariant> keys(size_t(m_records.size()));
+    for (int i : m_shown)
+        keys[size_t(i)] = sortKey(m_records[i], m_sortColumn);
+    const bool ascending = m_sortOrder == Qt::AscendingOrder;
+    std::stable_sort(m_shown.begin(), m_shown.end(), [&](int a, int b) {
+        const QPartialOrdering c = QVariant::compare(keys[size_t(a)], keys[size_t(b)]);
+        return c == (ascending ? QPartialOrdering::Less : QPartialOrdering::Greater);
+    });
+}
+
 void HistoryModel::setFilterText(const QString& text)
 {
     if (text == m_filter)
@@ -109,6 +157,7 @@ void HistoryModel::refilter()
     for (int i = 0; i < m_records.size(); ++i)
         if (wanted.isEmpty() || m_searchTexts[i].contains(wanted))
             m_shown.push_back(i);
+    order();
 }
 
 QString HistoryModel::copyText(QList<int> rows) const
@@ -116,7 +165,6 @@ QString HistoryModel::copyText(QList<int> rows) const
     if (rows.isEmpty())
         for (int r = 0; r < rowCount(); ++r)
             rows << r;
-    std::sort(rows.begin(), rows.end());
     QStringList header;
     for (const char* h : Headers)
         header << QString::fromLatin1(h);

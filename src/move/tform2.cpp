@@ -423,6 +423,8 @@ void TForm2::BtnMoveClick()
     request.body = [&body](const QString&) { return body; };
     request.needs = plan.needs(mode);
     request.beforePolicyCall = processEvents;
+    ui::ScriptKeeper keeper(m_services.auditFile);
+    keeper.watch(request);
     // The log is never cleared: every move's output is kept for the whole run of the program.
     ui::RowWatch rowWatch(mode, plan.rowCount);
     const runs::Outcome outcome = ui::runAndReport({m_services.runs, m_services.dialogs,
@@ -436,7 +438,7 @@ void TForm2::BtnMoveClick()
                                                             w->setEnabled(enabled);
                                                     }},
                                                    request, moves::MoveCompletedMessage, mode, plan.rowCount);
-    auditMove(input, request.server, outcome, rowWatch.tally(), mode == runs::RunMode::Test);
+    auditMove(input, request.server, outcome, rowWatch.tally(), mode == runs::RunMode::Test, keeper);
 }
 
 QStringList TForm2::listedNames() const
@@ -450,7 +452,7 @@ QStringList TForm2::listedNames() const
 }
 
 void TForm2::auditMove(const moves::MoveInput& input, const QString& server, const runs::Outcome& outcome,
-                       const std::optional<audit::RowTally>& tally, bool testRun)
+                       const std::optional<audit::RowTally>& tally, bool testRun, const ui::ScriptKeeper& keeper)
 {
     // The move submits requests and reads nothing back: the record holds what was asked.
     audit::Record record;
@@ -468,7 +470,7 @@ void TForm2::auditMove(const moves::MoveInput& input, const QString& server, con
     record.rowCount = int(input.guids.size());
     record.test = testRun;
     record.tally = tally;
-    ui::recordRun(m_services.dialogs, m_services.auditFile, record, outcome);
+    ui::recordRun(m_services.dialogs, m_services.auditFile, record, outcome, &keeper);
 }
 
 void TForm2::sRollOutPanel1AfterCollapse()

@@ -26,6 +26,9 @@ namespace runs {
 class RunService;
 struct Outcome;
 } // namespace runs
+namespace ui {
+class ScriptKeeper;
+}
 
 // What the move dialog needs from its creator: the message boxes, the run service every PowerShell
 // run goes through, and the main window's server box (its list and its current text).
@@ -112,7 +115,7 @@ private:
     void appendLog(const QString& chunk);
     // Appends the move's audit record; a test run (-WhatIf) is recorded as one.
     void auditMove(const moves::MoveInput& input, const QString& server, const runs::Outcome& outcome,
-                   const std::optional<audit::RowTally>& tally, bool testRun);
+                   const std::optional<audit::RowTally>& tally, bool testRun, const ui::ScriptKeeper& keeper);
 
     MoveDialogServices m_services;
     moves::DatabaseTable m_table;

@@ -156,9 +156,9 @@ TEST_F(MainWindow, EveryControlStartsAsDesigned)
     EXPECT_EQ(actions[actions.size() - 5]->text(), QStringLiteral("Cells selection"));
     EXPECT_EQ(actions[actions.size() - 4]->text(), QStringLiteral("  Search in table"));
     EXPECT_TRUE(actions[actions.size() - 3]->isSeparator());
-    EXPECT_EQ(actions[actions.size() - 2]->text(), QStringLiteral("Save as CSV…"));
+    EXPECT_EQ(actions[actions.size() - 2]->text(), QStringLiteral("Save as &CSV…"));
     EXPECT_EQ(actions[actions.size() - 2]->shortcut(), QKeySequence(QKeySequence::Save));
-    EXPECT_EQ(actions[actions.size() - 1]->text(), QStringLiteral("Action history…"));
+    EXPECT_EQ(actions[actions.size() - 1]->text(), QStringLiteral("Action &history…"));
 
     ASSERT_NE(form.form2(), nullptr);
     EXPECT_EQ(form.form2()->windowTitle(), QStringLiteral("Move mailboxes"));

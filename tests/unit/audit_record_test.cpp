@@ -15,6 +15,7 @@ audit::Record sample(const QString& action = QStringLiteral("Dismount databases"
     audit::Record r;
     r.time = QDateTime(QDate(2026, 12, 13), QTime(10, 5, 7, 120), Qt::UTC);
     r.user = QStringLiteral("jsmith@corp.example.com");
+    r.computer = QStringLiteral("WS-ADMIN-07");
     r.server = QStringLiteral("EXSRV01.corp.example.com");
     r.action = action;
     r.item = QStringLiteral("M2");
@@ -47,6 +48,7 @@ TEST(AuditRecord, AnyTextIsOneLineAndComesBackUnchanged)
     for (const QString& text : hostile) {
         audit::Record r = sample(text);
         r.user = text;
+        r.computer = text;
         r.rows.insert(QStringLiteral("$mailboxes"), QJsonArray{text, QString()});
         r.tally->notDone = {{text, text}};
         const QByteArray line = audit::toJsonLine(r);

@@ -82,4 +82,64 @@ TEST(HistoryModel, CopiesTheChosenRowsOrAllShownAsOneLineEach)
     EXPECT_TRUE(one[1].contains(QStringLiteral("Dismount databases")));
 }
 
+// Columns sort by their values (rows and time as numbers and instants), equal rows keep their order,
+// and the order holds over a filter and a reload; Copy takes rows in the order given.
+TEST(HistoryModel, SortsByValueAndKeepsTheOrderOverFiltersAndReloads)
+{
+    audit::HistoryModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const auto withRows = [](int minute, const QString& action, int total) {
+        audit::Record r = record(minute, action, QStringLiteral("DB%1").arg(minute));
+        r.tally = audit::RowTally{total, total, {}};
+        return r;
+    };
+    const QList<audit::Record> records = {withRows(5, QStringLiteral("b"), 2), withRows(4, QStringLiteral("C"), 10),
+                                          withRows(3, QStringLiteral("a"), 1), withRows(2, QStringLiteral("b"), 10)};
+    model.setRecords(records);
+    const QPersistentModelIndex chosen = model.index(1, 0); // "C"
+
+    const struct {
+        int column;
+        Qt::SortOrder order;
+        QStringList shown;
+    } cases[] = {
+        {audit::HistoryModel::Rows,
+         Qt::AscendingOrder,
+         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("C"), QStringLiteral("b")}},
+        {audit::HistoryModel::Rows,
+         Qt::DescendingOrder,
+         {QStringLiteral("C"), QStringLiteral("b"), QStringLiteral("b"), QStringLiteral("a")}},
+        {audit::HistoryModel::Action,
+         Qt::AscendingOrder,
+         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("b"), QStringLiteral("C")}},
+        {audit::HistoryModel::Time,
+         Qt::AscendingOrder,
+         {QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("C"), QStringLiteral("b")}},
+    };
+    for (const auto& c : cases) {
+        model.sort(c.column, c.order);
+        EXPECT_EQ(actions(model), c.shown) << c.column;
+        EXPECT_EQ(model.record(chosen.row()).action, QStringLiteral("C")) << "the chosen row follows its record";
+    }
+    // Equal rows keep the file's order, newest first, however they were sorted before.
+    model.sort(audit::HistoryModel::Action, Qt::AscendingOrder);
+    EXPECT_EQ(model.record(1).time.time().minute(), 5);
+    EXPECT_EQ(model.record(2).time.time().minute(), 2);
+
+    model.sort(audit::HistoryModel::Rows, Qt::DescendingOrder);
+    model.setFilterText(QStringLiteral("10 of 10"));
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.record(0).action, QStringLiteral("C"));
+    EXPECT_EQ(model.record(1).time.time().minute(), 2);
+    model.setFilterText({});
+    model.setRecords(records + QList<audit::Record>{withRows(6, QStringLiteral("d"), 5)});
+    EXPECT_EQ(actions(model), QStringList({QStringLiteral("C"), QStringLiteral("b"), QStringLiteral("d"),
+                                           QStringLiteral("b"), QStringLiteral("a")}));
+
+    const QStringList copied = model.copyText({4, 0}).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(copied.size(), 3);
+    EXPECT_TRUE(copied[1].contains(QStringLiteral("\ta\t"))) << copied[1].toStdString();
+    EXPECT_TRUE(copied[2].contains(QStringLiteral("\tC\t"))) << copied[2].toStdString();
+}
+
 } // namespace
