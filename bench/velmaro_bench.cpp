@@ -60,9 +60,11 @@ double confirmScriptMs(const actions::ActionPlan& plan)
 {
     QElapsedTimer t;
     t.start();
+    QtDialogs dialogs; // asked only by "Save script…", which the benchmark does not press
     ConfirmRunBox box({plan.confirmation.value_or(QString()),
                        envelope::scriptPreview(QStringLiteral("EXSRV01.corp.example.com"), plan.scriptBody()),
-                       plan.rowCount});
+                       plan.rowCount},
+                      dialogs);
     box.show();
     box.showScriptButton()->click();
     box.scriptView()->viewport()->repaint();

@@ -42,10 +42,8 @@ bool scriptStopped(const Outcome& outcome)
 
 QString queryStoppedMessage()
 {
-    return QStringLiteral("The query stopped at an error before its end, so nothing was loaded.
-                          Please,
-                          see the "
-                                  "powershell log for the reason.");
+    return QStringLiteral("The query stopped at an error before its end, so nothing was loaded.\nPlease, see the "
+                          "powershell log for the reason.");
 }
 
 QString errorMessage()
