@@ -1,5 +1,6 @@
 #include "bulk_actions.h"
 
+#include "move_request_refusal.h"
 #include "outcome.h"
 #include "quoting.h"
 #include "test_run.h"
@@ -169,17 +170,23 @@ const std::array<Member, 7>& members()
          },
          [](const ModeWords&) -> QString { return QStringLiteral("We are deleting the selected mailboxes..."); },
          [](const Context& c) -> QStringList {
-             return QStringList{QStringLiteral("$counter = 0"),
+             // A row whose removal recorded an error is not done, whatever the read-back finds.
+             return QStringList{QStringLiteral("$removeFailed = [System.Collections.Generic.HashSet[int]]::new()"),
+                                QStringLiteral("$counter = 0"),
                                 QStringLiteral("foreach($mailbox in $mailboxes) {"),
+                                QStringLiteral("$removeError = $null"),
                                 u"if ($statuses[$counter].length -lt 1) {Remove-Mailbox -Identity $mailbox "
-                                u"-Confirm:$False -Permanent:$true" %
+                                u"-Confirm:$False -Permanent:$true -ErrorVariable removeError" %
                                     c.whatIf % u'}',
                                 u"if ($statuses[$counter] -eq \"SoftDeleted\") {Remove-StoreMailbox -Database "
-                                u"$mailbases[$counter] -Identity $mailbox -MailboxState SoftDeleted -Confirm:$False" %
+                                u"$mailbases[$counter] -Identity $mailbox -MailboxState SoftDeleted -Confirm:$False "
+                                u"-ErrorVariable removeError" %
                                     c.whatIf % u'}',
                                 u"if ($statuses[$counter] -eq \"Disabled\") {Remove-StoreMailbox -Database "
-                                u"$mailbases[$counter] -Identity $mailbox -MailboxState Disabled -Confirm:$False" %
+                                u"$mailbases[$counter] -Identity $mailbox -MailboxState Disabled -Confirm:$False "
+                                u"-ErrorVariable removeError" %
                                     c.whatIf % u'}',
+                                QStringLiteral("if ($removeError) {[void]$removeFailed.Add($counter)}"),
                                 QStringLiteral("$counter++}")};
          },
          [](const ModeWords&) -> QString {
@@ -232,9 +239,13 @@ const std::array<Member, 7>& members()
              return u"We are " % m.MoveRequestMode % u"ing selected move requests...";
          },
          [](const Context& c) -> QStringList {
-             return QStringList{
-                 u"foreach($moverequest in $moverequests) {Remove-MoveRequest -Identity $moverequest -Confirm:$False" %
-                 c.whatIf % u'}'};
+             // Completed rows are left alone where an Exchange 2010 server remains (move_request_refusal.h).
+             return exchange2010Lines() << QStringLiteral("$counter = 0")
+                                        << QStringLiteral("foreach($moverequest in $moverequests) {")
+                                        << u"if (" % refusedRowCondition() % u") {" % refusedRowLine() % u'}'
+                                        << u"else {Remove-MoveRequest -Identity $moverequest -Confirm:$False" %
+                                               c.whatIf % u'}'
+                                        << QStringLiteral("$counter++}");
          },
          [](const ModeWords& m) -> QString {
              return m.MoveRequestMode == u"delet"
@@ -341,8 +352,8 @@ envelope::ScriptBody ActionPlan::scriptBody(runs::RunMode mode) const
 {
     // A test run changes nothing, so a read-back would only find every row not done (test_run.h).
     if (mode == runs::RunMode::Test)
-        return testBodyLines + envelope::ScriptBody{runs::outcomeLine()};
-    return bodyLines + checkLines + envelope::ScriptBody{runs::outcomeLine()};
+        return testBodyLines + tailLines + envelope::ScriptBody{runs::outcomeLine()};
+    return bodyLines + checkLines + tailLines + envelope::ScriptBody{runs::outcomeLine()};
 }
 
 ActionPlan planAction(const ActionInput& input)
@@ -415,6 +426,8 @@ ActionPlan planAction(const ActionInput& input)
     plan.testBodyLines = arrays + m.lines(context);
     plan.rowCount = input.rows.count;
     plan.checkLines = verificationLines(input.action, input.modes);
+    if (input.action == BulkAction::D2)
+        plan.tailLines << refusalExitLine();
     plan.waitText = m.waitText(input.modes);
     plan.successMessage = m.success(input.modes);
     plan.deleteScript = true;

@@ -100,14 +100,18 @@ struct ActionPlan {
     envelope::ScriptBody testBodyLines;
     // The read-back of every row acted on (verification.h), after the body lines.
     QStringList checkLines;
+    // Lines after the read-back in a real run, after the body in a test run: an exit status of the
+    // action's own (move_request_refusal.h), so the log first tells every row.
+    QStringList tailLines;
     // The rows the script covers.
     int rowCount = 0;
     QString successMessage;
     // Whether commands3.ps1 is deleted after the run: always.
     bool deleteScript = true;
 
-    // What goes into commands3.ps1 after the preamble: the body lines, the check lines, then
-    // outcomeLine(); for a test run the test body and outcomeLine(), no read-back.
+    // What goes into commands3.ps1 after the preamble: the body lines, the check lines, the tail
+    // lines, then outcomeLine(); for a test run the test body, the tail lines and outcomeLine(), no
+    // read-back.
     envelope::ScriptBody scriptBody(runs::RunMode mode = runs::RunMode::Real) const;
 };
 

@@ -5,6 +5,7 @@
 #include "audit_report.h"
 #include "bulk_actions.h"
 #include "dialogs.h"
+#include "move_request_refusal.h"
 #include "move_scripts.h"
 #include "quoted_lists.h"
 #include "results_grid.h"
@@ -133,6 +134,9 @@ void TForm1::runBulkAction(BulkAction action)
                                                         BtnStart->setEnabled(true);
                                                     }},
                                                    request, plan.successMessage, mode, plan.rowCount);
+    // Rows left alone on purpose get a box of their own that names the reason, after the run's report.
+    if (actions::refusedForExchange2010(outcome))
+        dialogs().error(actions::exchange2010RefusalMessage());
     auditAction(action, input.rows, request.server, outcome, rowWatch.tally(), mode == runs::RunMode::Test);
 }
 

@@ -1,5 +1,7 @@
 #include "bulk_actions.h"
+#include "move_request_refusal.h"
 #include "outcome.h"
+#include "script_envelope.h"
 #include "verification.h"
 
 #include "print_qstring.h"
@@ -69,19 +71,16 @@ const Table delegations = {{QStringLiteral("CORP\\helpdesk"), QStringLiteral("An
 
 // Every member on a small fixture: its confirmation, wait text, body lines and success message, to
 // the character.
-TEST(BulkActions, EachMemberComposesItsTextsAndLines)
-{
-    const struct {
-        const char* name;
-        BulkAction action;
-        ModeWords words;
-        Table rows;
-        const char* folder;
-        const char* confirmation; // nullptr: none
-        const char* wait;
-        QStringList body;
-        const char* success;
-    } cases[] = {
+TEST(BulkActions, EachMemberComposesItsTextsAndLines){const struct {const char * name;
+BulkAction action;
+ModeWords words;
+Table rows;
+const char* folder;
+const char* confirmation; // nullptr: none
+const char* wait;
+QStringList body;
+const char* success;
+} cases[] = {
         {"dismount three databases", BulkAction::M2, modes("dismount", "", "", ""), databases, "",
          "Do you really want to dismount selected databases?", "We are dismounting the selected databases...",
          lines({R"($mailbases = @("DB01","DB 02","DB03"))",
@@ -128,11 +127,12 @@ TEST(BulkActions, EachMemberComposesItsTextsAndLines)
          "We are deleting the selected mailboxes...",
          lines(
              {R"($mailboxes = @("0a1b-01","0a1b-02"))", R"($mailbases = @("DB01","DB02"))",
-              R"($statuses = @("","SoftDeleted"))", R"($counter = 0)", R"(foreach($mailbox in $mailboxes) {)",
-              R"(if ($statuses[$counter].length -lt 1) {Remove-Mailbox -Identity $mailbox -Confirm:$False -Permanent:$true})",
-              R"(if ($statuses[$counter] -eq "SoftDeleted") {Remove-StoreMailbox -Database $mailbases[$counter] -Identity $mailbox -MailboxState SoftDeleted -Confirm:$False})",
-              R"(if ($statuses[$counter] -eq "Disabled") {Remove-StoreMailbox -Database $mailbases[$counter] -Identity $mailbox -MailboxState Disabled -Confirm:$False})",
-              R"($counter++})"}),
+              R"($statuses = @("","SoftDeleted"))", R"($removeFailed = [System.Collections.Generic.HashSet[int]]::new())",
+              R"($counter = 0)", R"(foreach($mailbox in $mailboxes) {)", R"($removeError = $null)",
+              R"(if ($statuses[$counter].length -lt 1) {Remove-Mailbox -Identity $mailbox -Confirm:$False -Permanent:$true -ErrorVariable removeError})",
+              R"(if ($statuses[$counter] -eq "SoftDeleted") {Remove-StoreMailbox -Database $mailbases[$counter] -Identity $mailbox -MailboxState SoftDeleted -Confirm:$False -ErrorVariable removeError})",
+              R"(if ($statuses[$counter] -eq "Disabled") {Remove-StoreMailbox -Database $mailbases[$counter] -Identity $mailbox -MailboxState Disabled -Confirm:$False -ErrorVariable removeError})",
+              R"(if ($removeError) {[void]$removeFailed.Add($counter)})", R"($counter++})"}),
          "The selected mailboxes were successfully deleted!"},
         {"export two mailboxes",
          BulkAction::E2,
@@ -156,40 +156,49 @@ TEST(BulkActions, EachMemberComposesItsTextsAndLines)
          "Do you really want to delete move requests?", "We are deleting selected move requests...",
          lines(
              {R"($moverequests = @('alee','broe','cdahl'))",
-              R"(foreach($moverequest in $moverequests) {Remove-MoveRequest -Identity $moverequest -Confirm:$False})"}),
-         "The selected move requests were successfully deleted!"},
-        {"remove two delegations of one mailbox",
-         BulkAction::R1,
-         {},
-         delegations,
-         "",
-         "Do you really want to disable delegations of the selected mailboxes?",
-         "We are disabling delegations of selected mailboxes...",
-         lines(
-             {R"($mailboxes = @("Ann Lee","Ann Lee"))", R"($DelegateToUsers = @("CORP\helpdesk","CORP\jsmith"))",
-              R"($counter = 0)", R"(foreach($mailbox in $mailboxes) {)",
-              R"(Remove-MailboxPermission -Identity $mailboxes[$counter] -User $DelegateToUsers[$counter] -AccessRights FullAccess -InheritanceType All -Confirm:$False)",
-              R"($counter++})"}),
-         "Delegations of selected mailboxes were successfully deleted!"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ActionPlan plan =
-            actions::planAction({c.action, c.words, rowsOf(c.rows), -1, QString::fromUtf8(c.folder)});
-        ASSERT_EQ(plan.kind, ActionPlan::Kind::Run);
-        if (c.confirmation)
-            EXPECT_EQ(plan.confirmation, QString::fromUtf8(c.confirmation));
-        else
-            EXPECT_FALSE(plan.confirmation);
-        EXPECT_EQ(plan.waitText, QString::fromUtf8(c.wait));
-        EXPECT_EQ(plan.bodyLines, c.body) << plan.bodyLines.text().join(u'\n').toStdString();
-        EXPECT_EQ(plan.successMessage, QString::fromUtf8(c.success));
-        // Every action, starting components included, leaves no script behind, reads back its rows
-        // after the body, and ends its script with the line that turns a recorded error into a failed run.
-        EXPECT_TRUE(plan.deleteScript);
-        EXPECT_EQ(plan.scriptBody(),
-                  c.body + actions::verificationLines(c.action, c.words) + QStringList{runs::outcomeLine()});
-    }
+              R"($exchange2010 = @(Get-ExchangeServer | Where-Object {"$($_.AdminDisplayVersion)" -match "^Version 14\."}).Count -gt 0)",
+              R"($refused = [System.Collections.Generic.HashSet[int]]::new())", R"($counter = 0)",
+              R"(foreach($moverequest in $moverequests) {)",
+              R"(if ($exchange2010 -and "$((Get-MoveRequest -Identity $moverequest -ErrorAction Ignore).Status)" -match "^Completed") {[void]$refused.Add($counter);
+"$moverequest is completed and the organisation still has an Exchange 2010 server, so it is not deleted."
+})",
+              R"(else {Remove-MoveRequest -Identity $moverequest -Confirm:$False})", R"($counter++})"
+}),
+         "The selected move requests were successfully deleted!"
+}
+,
+    {"remove two delegations of one mailbox",
+     BulkAction::R1,
+     {},
+     delegations,
+     "",
+     "Do you really want to disable delegations of the selected mailboxes?",
+     "We are disabling delegations of selected mailboxes...",
+     lines(
+         {R"($mailboxes = @("Ann Lee","Ann Lee"))", R"($DelegateToUsers = @("CORP\helpdesk","CORP\jsmith"))",
+          R"($counter = 0)", R"(foreach($mailbox in $mailboxes) {)",
+          R"(Remove-MailboxPermission -Identity $mailboxes[$counter] -User $DelegateToUsers[$counter] -AccessRights FullAccess -InheritanceType All -Confirm:$False)",
+          R"($counter++})"}),
+     "Delegations of selected mailboxes were successfully deleted!"},
+}
+;
+for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ActionPlan plan = actions::planAction({c.action, c.words, rowsOf(c.rows), -1, QString::fromUtf8(c.folder)});
+    ASSERT_EQ(plan.kind, ActionPlan::Kind::Run);
+    if (c.confirmation)
+        EXPECT_EQ(plan.confirmation, QString::fromUtf8(c.confirmation));
+    else
+        EXPECT_FALSE(plan.confirmation);
+    EXPECT_EQ(plan.waitText, QString::fromUtf8(c.wait));
+    EXPECT_EQ(plan.bodyLines, c.body) << plan.bodyLines.text().join(u'\n').toStdString();
+    EXPECT_EQ(plan.successMessage, QString::fromUtf8(c.success));
+    // Every action, starting components included, leaves no script behind, reads back its rows
+    // after the body, and ends its script with the line that turns a recorded error into a failed run.
+    EXPECT_TRUE(plan.deleteScript);
+    EXPECT_EQ(plan.scriptBody(), c.body + actions::verificationLines(c.action, c.words) + plan.tailLines +
+                                     QStringList{runs::outcomeLine()});
+}
 }
 
 // Which confirmation shows, or whether the action ends at once without a word.
@@ -426,16 +435,40 @@ TEST(BulkActions, TestRunPutsWhatIfOnEveryChangingCallAndDropsTheReadBack)
         const QStringList test = plan.scriptBody(runs::RunMode::Test).text();
         EXPECT_EQ(whatIfFaults(test), QStringList());
         EXPECT_TRUE(test.filter(changingCmdlet()).size() > 0) << "the fixture reaches a changing call";
-        EXPECT_EQ(test, plan.testBodyLines + QStringList{runs::outcomeLine()}) << "no read-back";
+        EXPECT_EQ(test, plan.testBodyLines + plan.tailLines + QStringList{runs::outcomeLine()}) << "no read-back";
         EXPECT_TRUE(test.filter(QStringLiteral("Done:")).isEmpty());
 
         const QStringList real = plan.scriptBody(runs::RunMode::Real).text();
         EXPECT_EQ(real, plan.scriptBody());
         EXPECT_TRUE(real.filter(QStringLiteral("WhatIf")).isEmpty());
-        EXPECT_EQ(real, plan.bodyLines + plan.checkLines + QStringList{runs::outcomeLine()});
+        EXPECT_EQ(real, plan.bodyLines + plan.checkLines + plan.tailLines + QStringList{runs::outcomeLine()});
         QStringList withoutWhatIf = plan.testBodyLines.text();
         withoutWhatIf.replaceInStrings(QStringLiteral(" -WhatIf"), QString());
         EXPECT_EQ(withoutWhatIf, plan.bodyLines) << "otherwise the very script that would run";
+    }
+}
+
+// Only a run that ended with the refusal's own status gets its box; a session that did not open, a
+// recorded error or a run that never started does not.
+TEST(BulkActions, TheExchange2010RefusalIsToldByItsExitStatus)
+{
+    using Status = runs::Outcome::Status;
+    const struct {
+        Status status;
+        int exitCode;
+        bool refused;
+    } cases[] = {
+        {Status::EndedWithErrors, actions::Exchange2010RefusalExitCode, true},
+        {Status::EndedWithErrors, 1, false},
+        {Status::EndedWithErrors, envelope::SessionNotOpenedExitCode, false},
+        {Status::NotStarted, actions::Exchange2010RefusalExitCode, false},
+        {Status::Succeeded, 0, false},
+    };
+    for (const auto& c : cases) {
+        runs::Outcome outcome;
+        outcome.status = c.status;
+        outcome.exitCode = c.exitCode;
+        EXPECT_EQ(actions::refusedForExchange2010(outcome), c.refused) << c.exitCode;
     }
 }
 

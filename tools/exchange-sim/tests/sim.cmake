@@ -5,3 +5,8 @@ velmaro_add_test(NAME exchange_sim
     LIBS Qt6::Core
     LABELS sim)
 set_tests_properties(exchange_sim PROPERTIES TIMEOUT 1200)
+velmaro_add_test(NAME exchange_sim_remote_shape
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/remote_shape_test.cpp
+    LIBS Qt6::Core
+    LABELS sim)
+set_tests_properties(exchange_sim_remote_shape PROPERTIES TIMEOUT 600)
