@@ -50,9 +50,9 @@ QString databaseCheck(const QString& wanted, const QString& reason)
 // as it came. The log's row ends at a reason's last ": ", so the entries' own ": " lose the blank.
 QString componentEntries(const QString& states)
 {
-    return u"(@(" % states %
+    return u"((@(" % states %
            u" | ForEach-Object {if ($_ -is [string]) {$_} else {\"$($_.Requester) $($_.State)\"}}) -join \", \") "
-           u"-replace \": \", \":\"";
+           u"-replace \": \", \":\")";
 }
 
 } // namespace

@@ -61,7 +61,7 @@ TEST_F(Readback, AComponentStillHeldNamesItsHolderFromTheEntries)
     const Case cases[] = {
         {"EXSRV02",
          "ImapProxy",
-         {QStringLiteral("EXSRV02"), QStringLiteral("ImapProxy: still Inactive"),
+         {QStringLiteral("exsrv02.corp.example.com ImapProxy: still Inactive"),
           QStringLiteral("local states [Requester:Maintenance] [State:Inactive]"),
           QStringLiteral("remote states [Requester:Maintenance] [State:Inactive]")}},
         // Held by no requester of its own: the whole server is offline.
@@ -156,8 +156,11 @@ TEST_F(Readback, CompletedMovesAreRefusedWhereExchange2010Remains)
             const QStringList lines = report();
             ASSERT_EQ(lines.size(), 3) << log().toStdString();
             EXPECT_EQ(lines[0], QStringLiteral("Done: 2 of 4 rows."));
-            EXPECT_TRUE(lines[1].startsWith(QStringLiteral("wlegacy: not deleted, completed")));
-            EXPECT_TRUE(lines[2].startsWith(QStringLiteral("jmartin: not deleted, completed")));
+            QStringList refused = lines.mid(1);
+            refused.sort();
+            const QString reason =
+                QStringLiteral(": not deleted, completed while the organisation still has an Exchange 2010 server");
+            EXPECT_EQ(refused, QStringList({QStringLiteral("jmartin") + reason, QStringLiteral("wlegacy") + reason}));
             EXPECT_EQ(org.state()[QStringLiteral("moveRequests")].toArray().size(), 4);
         }
     }

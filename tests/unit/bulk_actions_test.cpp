@@ -71,16 +71,19 @@ const Table delegations = {{QStringLiteral("CORP\\helpdesk"), QStringLiteral("An
 
 // Every member on a small fixture: its confirmation, wait text, body lines and success message, to
 // the character.
-TEST(BulkActions, EachMemberComposesItsTextsAndLines){const struct {const char * name;
-BulkAction action;
-ModeWords words;
-Table rows;
-const char* folder;
-const char* confirmation; // nullptr: none
-const char* wait;
-QStringList body;
-const char* success;
-} cases[] = {
+TEST(BulkActions, EachMemberComposesItsTextsAndLines)
+{
+    const struct {
+        const char* name;
+        BulkAction action;
+        ModeWords words;
+        Table rows;
+        const char* folder;
+        const char* confirmation; // nullptr: none
+        const char* wait;
+        QStringList body;
+        const char* success;
+    } cases[] = {
         {"dismount three databases", BulkAction::M2, modes("dismount", "", "", ""), databases, "",
          "Do you really want to dismount selected databases?", "We are dismounting the selected databases...",
          lines({R"($mailbases = @("DB01","DB 02","DB03"))",
@@ -127,8 +130,9 @@ const char* success;
          "We are deleting the selected mailboxes...",
          lines(
              {R"($mailboxes = @("0a1b-01","0a1b-02"))", R"($mailbases = @("DB01","DB02"))",
-              R"($statuses = @("","SoftDeleted"))", R"($removeFailed = [System.Collections.Generic.HashSet[int]]::new())",
-              R"($counter = 0)", R"(foreach($mailbox in $mailboxes) {)", R"($removeError = $null)",
+              R"($statuses = @("","SoftDeleted"))",
+              R"($removeFailed = [System.Collections.Generic.HashSet[int]]::new())", R"($counter = 0)",
+              R"(foreach($mailbox in $mailboxes) {)", R"($removeError = $null)",
               R"(if ($statuses[$counter].length -lt 1) {Remove-Mailbox -Identity $mailbox -Confirm:$False -Permanent:$true -ErrorVariable removeError})",
               R"(if ($statuses[$counter] -eq "SoftDeleted") {Remove-StoreMailbox -Database $mailbases[$counter] -Identity $mailbox -MailboxState SoftDeleted -Confirm:$False -ErrorVariable removeError})",
               R"(if ($statuses[$counter] -eq "Disabled") {Remove-StoreMailbox -Database $mailbases[$counter] -Identity $mailbox -MailboxState Disabled -Confirm:$False -ErrorVariable removeError})",
@@ -156,49 +160,44 @@ const char* success;
          "Do you really want to delete move requests?", "We are deleting selected move requests...",
          lines(
              {R"($moverequests = @('alee','broe','cdahl'))",
-              R"($exchange2010 = @(Get-ExchangeServer | Where-Object {"$($_.AdminDisplayVersion)" -match "^Version 14\."}).Count -gt 0)",
+              R"ps($exchange2010 = @(Get-ExchangeServer | Where-Object {"$($_.AdminDisplayVersion)" -match "^Version 14\."}).Count -gt 0)ps",
               R"($refused = [System.Collections.Generic.HashSet[int]]::new())", R"($counter = 0)",
               R"(foreach($moverequest in $moverequests) {)",
-              R"(if ($exchange2010 -and "$((Get-MoveRequest -Identity $moverequest -ErrorAction Ignore).Status)" -match "^Completed") {[void]$refused.Add($counter);
-"$moverequest is completed and the organisation still has an Exchange 2010 server, so it is not deleted."
-})",
-              R"(else {Remove-MoveRequest -Identity $moverequest -Confirm:$False})", R"($counter++})"
-}),
-         "The selected move requests were successfully deleted!"
-}
-,
-    {"remove two delegations of one mailbox",
-     BulkAction::R1,
-     {},
-     delegations,
-     "",
-     "Do you really want to disable delegations of the selected mailboxes?",
-     "We are disabling delegations of selected mailboxes...",
-     lines(
-         {R"($mailboxes = @("Ann Lee","Ann Lee"))", R"($DelegateToUsers = @("CORP\helpdesk","CORP\jsmith"))",
-          R"($counter = 0)", R"(foreach($mailbox in $mailboxes) {)",
-          R"(Remove-MailboxPermission -Identity $mailboxes[$counter] -User $DelegateToUsers[$counter] -AccessRights FullAccess -InheritanceType All -Confirm:$False)",
-          R"($counter++})"}),
-     "Delegations of selected mailboxes were successfully deleted!"},
-}
-;
-for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const ActionPlan plan = actions::planAction({c.action, c.words, rowsOf(c.rows), -1, QString::fromUtf8(c.folder)});
-    ASSERT_EQ(plan.kind, ActionPlan::Kind::Run);
-    if (c.confirmation)
-        EXPECT_EQ(plan.confirmation, QString::fromUtf8(c.confirmation));
-    else
-        EXPECT_FALSE(plan.confirmation);
-    EXPECT_EQ(plan.waitText, QString::fromUtf8(c.wait));
-    EXPECT_EQ(plan.bodyLines, c.body) << plan.bodyLines.text().join(u'\n').toStdString();
-    EXPECT_EQ(plan.successMessage, QString::fromUtf8(c.success));
-    // Every action, starting components included, leaves no script behind, reads back its rows
-    // after the body, and ends its script with the line that turns a recorded error into a failed run.
-    EXPECT_TRUE(plan.deleteScript);
-    EXPECT_EQ(plan.scriptBody(), c.body + actions::verificationLines(c.action, c.words) + plan.tailLines +
-                                     QStringList{runs::outcomeLine()});
-}
+              R"ps(if ($exchange2010 -and "$((Get-MoveRequest -Identity $moverequest -ErrorAction Ignore).Status)" -match "^Completed") {[void]$refused.Add($counter); "$moverequest is completed and the organisation still has an Exchange 2010 server, so it is not deleted."})ps",
+              R"(else {Remove-MoveRequest -Identity $moverequest -Confirm:$False})", R"($counter++})"}),
+         "The selected move requests were successfully deleted!"},
+        {"remove two delegations of one mailbox",
+         BulkAction::R1,
+         {},
+         delegations,
+         "",
+         "Do you really want to disable delegations of the selected mailboxes?",
+         "We are disabling delegations of selected mailboxes...",
+         lines(
+             {R"($mailboxes = @("Ann Lee","Ann Lee"))", R"($DelegateToUsers = @("CORP\helpdesk","CORP\jsmith"))",
+              R"($counter = 0)", R"(foreach($mailbox in $mailboxes) {)",
+              R"(Remove-MailboxPermission -Identity $mailboxes[$counter] -User $DelegateToUsers[$counter] -AccessRights FullAccess -InheritanceType All -Confirm:$False)",
+              R"($counter++})"}),
+         "Delegations of selected mailboxes were successfully deleted!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ActionPlan plan =
+            actions::planAction({c.action, c.words, rowsOf(c.rows), -1, QString::fromUtf8(c.folder)});
+        ASSERT_EQ(plan.kind, ActionPlan::Kind::Run);
+        if (c.confirmation)
+            EXPECT_EQ(plan.confirmation, QString::fromUtf8(c.confirmation));
+        else
+            EXPECT_FALSE(plan.confirmation);
+        EXPECT_EQ(plan.waitText, QString::fromUtf8(c.wait));
+        EXPECT_EQ(plan.bodyLines, c.body) << plan.bodyLines.text().join(u'\n').toStdString();
+        EXPECT_EQ(plan.successMessage, QString::fromUtf8(c.success));
+        // Every action, starting components included, leaves no script behind, reads back its rows
+        // after the body, and ends its script with the line that turns a recorded error into a failed run.
+        EXPECT_TRUE(plan.deleteScript);
+        EXPECT_EQ(plan.scriptBody(), c.body + actions::verificationLines(c.action, c.words) + plan.tailLines +
+                                         QStringList{runs::outcomeLine()});
+    }
 }
 
 // Which confirmation shows, or whether the action ends at once without a word.

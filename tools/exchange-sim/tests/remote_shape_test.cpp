@@ -11,13 +11,13 @@
 
 namespace {
 
-struct Run {
+struct PwshRun {
     int exitCode = -1;
     QStringList lines; // standard output, one entry a line, blank ones left out
     QString err;
 };
 
-Run pwsh(const SimOrg& org, const QString& body, const QString& server = QStringLiteral("EXSRV01"))
+PwshRun pwsh(const SimOrg& org, const QString& body, const QString& server = QStringLiteral("EXSRV01"))
 {
     const QString path = org.tmpPath() + QStringLiteral("/commands.ps1");
     testenv::writeAll(path, (QStringLiteral("$session=New-PSSession -ConfigurationName Microsoft.Exchange "
@@ -32,7 +32,7 @@ Run pwsh(const SimOrg& org, const QString& body, const QString& server = QString
     p.setProcessEnvironment(env);
     p.setStandardInputFile(QProcess::nullDevice());
     p.start(QStringLiteral("pwsh"), {QStringLiteral("-NonInteractive"), QStringLiteral("-File"), path});
-    Run r;
+    PwshRun r;
     if (!p.waitForFinished(600000))
         return r;
     r.exitCode = p.exitCode();
@@ -54,7 +54,7 @@ bool hasMailbox(const SimOrg& org, const QString& alias)
 TEST(RemoteShape, NestedCollectionsArriveAsTheirEntriesText)
 {
     SimOrg org;
-    const Run r = pwsh(
+    const PwshRun r = pwsh(
         org, QStringLiteral("$c = Get-ServerComponentState -Identity EXSRV02 -Component ImapProxy\r\n"
                             "$c.pstypenames[0]\r\n"
                             "foreach ($e in @($c.LocalStates) + @($c.RemoteStates)) { \"$($e.GetType().Name)|$e\" }\r\n"
@@ -74,12 +74,12 @@ TEST(RemoteShape, ACancelledRunningMoveLingersForTheDelay)
 {
     SimOrg org;
     testenv::ScopedEnv delay("EXCHANGE_SIM_MOVE_REMOVAL_DELAY", QStringLiteral("2"));
-    const Run r = pwsh(org, QStringLiteral("Remove-MoveRequest -Identity ilarsen -Confirm:$false\r\n"
-                                           "Remove-MoveRequest -Identity dthomas -Confirm:$false\r\n"
-                                           "\"at once: $((Get-MoveRequest -Identity ilarsen).Status) "
-                                           "$(@(Get-MoveRequest).Count)\"\r\n"
-                                           "Start-Sleep -Milliseconds 2500\r\n"
-                                           "\"later: $(@(Get-MoveRequest).Count)\""));
+    const PwshRun r = pwsh(org, QStringLiteral("Remove-MoveRequest -Identity ilarsen -Confirm:$false\r\n"
+                                               "Remove-MoveRequest -Identity dthomas -Confirm:$false\r\n"
+                                               "\"at once: $((Get-MoveRequest -Identity ilarsen).Status) "
+                                               "$(@(Get-MoveRequest).Count)\"\r\n"
+                                               "Start-Sleep -Milliseconds 2500\r\n"
+                                               "\"later: $(@(Get-MoveRequest).Count)\""));
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     // Five requests: the Queued one goes at once, the running one after the delay.
     EXPECT_EQ(r.lines, QStringList({QStringLiteral("at once: InProgress 4"), QStringLiteral("later: 3")}));
@@ -100,11 +100,11 @@ TEST(RemoteShape, ACompletedExchange2010MoveClearedByANewerServerDeletesTheMailb
     };
     for (const Case& c : cases) {
         SimOrg org{SimOrg::Exchange2010{}};
-        const Run r = pwsh(org,
-                           QStringLiteral("(Get-ExchangeServer -Identity EXSRV10).AdminDisplayVersion\r\n"
-                                          "Remove-MoveRequest -Identity %1 -Confirm:$false")
-                               .arg(QString::fromLatin1(c.alias)),
-                           QString::fromLatin1(c.server));
+        const PwshRun r = pwsh(org,
+                               QStringLiteral("(Get-ExchangeServer -Identity EXSRV10).AdminDisplayVersion\r\n"
+                                              "Remove-MoveRequest -Identity %1 -Confirm:$false")
+                                   .arg(QString::fromLatin1(c.alias)),
+                               QString::fromLatin1(c.server));
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_EQ(r.lines, QStringList({QStringLiteral("Version 14.3 (Build 123.4)")}));
         EXPECT_EQ(hasMailbox(org, QString::fromLatin1(c.alias)), c.mailboxKept) << c.server << " " << c.alias;
