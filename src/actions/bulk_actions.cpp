@@ -1,6 +1,7 @@
 #include "bulk_actions.h"
 
 #include "command_check.h"
+#include "move_request_refusal.h"
 #include "outcome.h"
 #include "quoting.h"
 #include "test_run.h"
@@ -170,17 +171,23 @@ const std::array<Member, 7>& members()
          },
          [](const ModeWords&) -> QString { return QStringLiteral("We are deleting the selected mailboxes..."); },
          [](const Context& c) -> QStringList {
-             return QStringList{QStringLiteral("$counter = 0"),
+             // A row whose removal recorded an error is not done, whatever the read-back finds.
+             return QStringList{QStringLiteral("$removeFailed = [System.Collections.Generic.HashSet[int]]::new()"),
+                                QStringLiteral("$counter = 0"),
                                 QStringLiteral("foreach($mailbox in $mailboxes) {"),
+                                QStringLiteral("$removeError = $null"),
                                 u"if ($statuses[$counter].length -lt 1) {Remove-Mailbox -Identity $mailbox "
-                                u"-Confirm:$False -Permanent:$true" %
+                                u"-Confirm:$False -Permanent:$true -ErrorVariable removeError" %
                                     c.whatIf % u'}',
                                 u"if ($statuses[$counter] -eq \"SoftDeleted\") {Remove-StoreMailbox -Database "
-                                u"$mailbases[$counter] -Identity $mailbox -MailboxState SoftDeleted -Confirm:$False" %
+                                u"$mailbases[$counter] -Identity $mailbox -MailboxState SoftDeleted -Confirm:$False "
+                                u"-ErrorVariable removeError" %
                                     c.whatIf % u'}',
                                 u"if ($statuses[$counter] -eq \"Disabled\") {Remove-StoreMailbox -Database "
-                                u"$mailbases[$counter] -Identity $mailbox -MailboxState Disabled -Confirm:$False" %
+                                u"$mailbases[$counter] -Identity $mailbox -MailboxState Disabled -Confirm:$False "
+                                u"-ErrorVariable removeError" %
                                     c.whatIf % u'}',
+                                QStringLiteral("if ($removeError) {[void]$removeFailed.Add($counter)}"),
                                 QStringLiteral("$counter++}")};
          },
          [](const ModeWords&) -> QString {
@@ -247,9 +254,13 @@ const std::array<Member, 7>& members()
              return u"We are " % m.MoveRequestMode % u"ing selected move requests...";
          },
          [](const Context& c) -> QStringList {
-             return QStringList{
-                 u"foreach($moverequest in $moverequests) {Remove-MoveRequest -Identity $moverequest -Confirm:$False" %
-                 c.whatIf % u'}'};
+             // Completed rows are left alone where an Exchange 2010 server remains (move_request_refusal.h).
+             return exchange2010Lines() << QStringLiteral("$counter = 0")
+                                        << QStringLiteral("foreach($moverequest in $moverequests) {")
+                                        << u"if (" % refusedRowCondition() % u") {" % refusedRowLine() % u'}'
+                                        << u"else {Remove-MoveRequest -Identity $moverequest -Confirm:$False" %
+                                               c.whatIf % u'}'
+                                        << QStringLiteral("$counter++}");
          },
          [](const ModeWords& m) -> QString {
              return m.MoveRequestMode == u"delet"
@@ -356,13 +367,13 @@ envelope::ScriptBody ActionPlan::scriptBody(runs::RunMode mode) const
 {
     // A test run changes nothing, so a read-back would only find every row not done (test_run.h).
     if (mode == runs::RunMode::Test)
-        return runs::changingScript(testBodyLines);
-    return runs::changingScript(bodyLines, checkLines);
+        return runs::changingScript(testBodyLines, {}, tailLines);
+    return runs::changingScript(bodyLines, checkLines, tailLines);
 }
 
 QStringList ActionPlan::needs(runs::RunMode mode) const
 {
-    return runs::commandsUsed(mode == runs::RunMode::Test ? testBodyLines : bodyLines + checkLines);
+    return runs::commandsUsed(mode == runs::RunMode::Test ? testBodyLines : bodyLines + checkLines + tailLines);
 }
 
 ActionPlan planAction(const ActionInput& input)
@@ -435,6 +446,8 @@ ActionPlan planAction(const ActionInput& input)
     plan.testBodyLines = arrays + m.lines(context);
     plan.rowCount = input.rows.count;
     plan.checkLines = verificationLines(input.action, input.modes);
+    if (input.action == BulkAction::D2)
+        plan.tailLines << refusalExitLine();
     plan.waitText = m.waitText(input.modes);
     plan.successMessage = m.success(input.modes);
     plan.deleteScript = true;

@@ -104,6 +104,9 @@ struct ActionPlan {
     envelope::ScriptBody testBodyLines;
     // The read-back of every row acted on (verification.h), after the body lines.
     QStringList checkLines;
+    // Lines after the read-back in a real run, after the body in a test run: an exit status of the
+    // action's own (move_request_refusal.h), so the log first tells every row.
+    QStringList tailLines;
     // The rows the script covers.
     int rowCount = 0;
     QString successMessage;
@@ -111,8 +114,8 @@ struct ActionPlan {
     bool deleteScript = true;
 
     // What goes into commands3.ps1 after the session opening (runs::changingScript): the check of the
-    // session, the body lines, the read-back, then outcomeLine(); for a test run the check, the test
-    // body and outcomeLine(), no read-back.
+    // session, the body lines, the read-back, the tail lines, then outcomeLine(); for a test run the
+    // check, the test body, the tail lines and outcomeLine(), no read-back.
     envelope::ScriptBody scriptBody(runs::RunMode mode = runs::RunMode::Real) const;
     // What that script checks the session for, in its order (command_check.h).
     QStringList needs(runs::RunMode mode = runs::RunMode::Real) const;

@@ -1,27 +1,58 @@
 #include "verification.h"
 
+#include "move_request_refusal.h"
+
 #include <QStringBuilder>
 
 namespace actions {
 
 namespace {
 
+// How often a row not done is read again, a second apart, before it is reported: Exchange shows a
+// mount, a component change or a cancelled move a moment after the cmdlet returns.
+constexpr int kTries = 5;
+
 // A row's reason goes into $notDone; read-backs that find nothing use -ErrorAction Ignore, since
-// "not found" is the asked-for state there and must not count as an error of the run.
-QStringList rowsCheck(const QString& rowCount, const QStringList& loop)
+// "not found" is the asked-for state there and must not count as an error of the run. `row` checks
+// row $i; only the rows it found not done are read again. The first reading shows its errors, the
+// later ones only record them ($checkErrors), so the log does not repeat them. `after` adds rows
+// that need no second look.
+QStringList rowsCheck(const QString& rowCount, const QStringList& setup, const QStringList& row,
+                      const QStringList& after = {})
 {
-    return QStringList{QStringLiteral("$notDone = [System.Collections.Generic.List[string]]::new()"),
-                       u"$rows = " % rowCount}
-           << loop << QStringLiteral("\"Done: $($rows - $notDone.Count) of $rows rows.\"")
-           << QStringLiteral(
-                  "foreach ($line in $notDone) { $line; Write-Error -Message $line -ErrorAction SilentlyContinue }");
+    QStringList lines{QStringLiteral("$notDone = [System.Collections.Generic.List[string]]::new()"),
+                      u"$rows = " % rowCount,
+                      QStringLiteral("$pending = [System.Collections.Generic.List[int]]::new([System.Linq."
+                                     "Enumerable]::Range(0, $rows))"),
+                      QStringLiteral("$checkErrors = \"Continue\""),
+                      u"for ($try = 1; $try -le " % QString::number(kTries) % u"; $try++) {",
+                      QStringLiteral("$notDone.Clear()"),
+                      QStringLiteral("$again = [System.Collections.Generic.List[int]]::new()")};
+    lines << setup << QStringLiteral("foreach ($i in $pending) {$before = $notDone.Count") << row
+          << QStringLiteral("if ($notDone.Count -gt $before) {$again.Add($i)}}") << QStringLiteral("$pending = $again")
+          << u"if ($pending.Count -eq 0 -or $try -eq " % QString::number(kTries) % u") {break}"
+          << QStringLiteral("$checkErrors = \"SilentlyContinue\"") << QStringLiteral("Start-Sleep -Seconds 1}") << after
+          << QStringLiteral("\"Done: $($rows - $notDone.Count) of $rows rows.\"")
+          << QStringLiteral(
+                 "foreach ($line in $notDone) { $line; Write-Error -Message $line -ErrorAction SilentlyContinue }");
+    return lines;
 }
 
 QString databaseCheck(const QString& wanted, const QString& reason)
 {
-    return u"foreach($mailbase in $mailbases) {$db = Get-MailboxDatabase -Identity $mailbase -Status; "
-           u"if ($null -eq $db) {$notDone.Add(\"$($mailbase): not found\")} elseif (" %
-           wanted % u") {$notDone.Add(\"$($mailbase): " % reason % u"\")}}";
+    return u"$mailbase = $mailbases[$i]; $db = Get-MailboxDatabase -Identity $mailbase -Status -ErrorAction "
+           u"$checkErrors; if ($null -eq $db) {$notDone.Add(\"$($mailbase): not found\")} elseif (" %
+           wanted % u") {$notDone.Add(\"$($mailbase): " % reason % u"\")}";
+}
+
+// A component's LocalStates (the server's registry) and RemoteStates (the directory) hold one entry
+// per requester. A remote session delivers them as text, a local one as objects; either is printed
+// as it came. The log's row ends at a reason's last ": ", so the entries' own ": " lose the blank.
+QString componentEntries(const QString& states)
+{
+    return u"((@(" % states %
+           u" | ForEach-Object {if ($_ -is [string]) {$_} else {\"$($_.Requester) $($_.State)\"}}) -join \", \") "
+           u"-replace \": \", \":\")";
 }
 
 } // namespace
@@ -30,81 +61,81 @@ QStringList verificationLines(BulkAction action, const ModeWords& modes)
 {
     switch (action) {
     case BulkAction::M2:
-        return rowsCheck(QStringLiteral("$mailbases.Count"),
+        return rowsCheck(QStringLiteral("$mailbases.Count"), {},
                          {modes.MountMode == u"dismount"
                               ? databaseCheck(QStringLiteral("$db.Mounted -ne $false"), QStringLiteral("still mounted"))
                               : databaseCheck(QStringLiteral("$db.Mounted -ne $true"), QStringLiteral("not mounted"))});
     case BulkAction::E1:
-        return rowsCheck(QStringLiteral("$mailbases.Count"),
+        return rowsCheck(QStringLiteral("$mailbases.Count"), {},
                          {modes.CircularLoggingMode == u"disablecircual"
                               ? databaseCheck(QStringLiteral("$db.CircularLoggingEnabled -ne $false"),
                                               QStringLiteral("circular logging still enabled"))
                               : databaseCheck(QStringLiteral("$db.CircularLoggingEnabled -ne $true"),
                                               QStringLiteral("circular logging still disabled"))});
     case BulkAction::S2:
-        // The requesters whose own entry is not Active hold the component; with none, the whole
-        // server is offline.
+        // The state is compared as text: a remote session may deliver Exchange's enumeration as an object.
+        // A component that no entry holds is off because the whole server is.
         return rowsCheck(
-            QStringLiteral("$component_names.Count"),
-            {QStringLiteral("$counter = 0"),
-             QStringLiteral(
-                 "foreach($component_name in $component_names) {$row = \"$($component_servers[$counter]) "
-                 "$component_name\"; $state = Get-ServerComponentState -Identity $component_servers[$counter] "
-                 "-Component $component_name; if ($null -eq $state) {$notDone.Add(\"$($row): not found\")} elseif "
-                 "($state.State -ne \"Active\") {$holders = @($state.LocalStates | Where-Object {$_.State -ne "
-                 "\"Active\"} | ForEach-Object {$_.Requester}) -join \", \"; if (-not $holders) {$holders = "
-                 "\"ServerWideOffline\"}; $notDone.Add(\"$($row): still $($state.State), held by $holders\")}"),
-             QStringLiteral("$counter++}")});
+            QStringLiteral("$component_names.Count"), {},
+            {QStringLiteral("$row = \"$($component_servers[$i]) $($component_names[$i])\"; $state = "
+                            "Get-ServerComponentState -Identity $component_servers[$i] -Component $component_names[$i] "
+                            "-ErrorAction $checkErrors"),
+             u"if ($null -eq $state) {$notDone.Add(\"$($row): not found\")} elseif (\"$($state.State)\" -ne "
+             u"\"Active\") {$reason = \"still $($state.State), local states \" + " %
+                 componentEntries(QStringLiteral("$state.LocalStates")) % u" + \", remote states \" + " %
+                 componentEntries(QStringLiteral("$state.RemoteStates")) %
+                 u"; if ($component_names[$i] -ne \"ServerWideOffline\") {$offline = Get-ServerComponentState "
+                 u"-Identity $component_servers[$i] -Component ServerWideOffline -ErrorAction Ignore; if ($offline "
+                 u"-and \"$($offline.State)\" -ne \"Active\") {$reason += \", the server is offline "
+                 u"(ServerWideOffline $($offline.State))\"}}; $notDone.Add(\"$($row): $reason\")}"});
     case BulkAction::D1:
-        // Disconnected mailboxes are read back once per database, not once per row.
+        // Every deleted mailbox is looked for in the store of its database, read once per database and
+        // try: arbitration, system and out-of-scope mailboxes are never found by Get-Mailbox. A row whose
+        // own removal recorded an error is not done whatever the store says.
         return rowsCheck(
-            QStringLiteral("$mailboxes.Count"),
-            {QStringLiteral("$stores = @{}"), QStringLiteral("$counter = 0"),
-             QStringLiteral("foreach($mailbox in $mailboxes) {"),
-             QStringLiteral("if ($statuses[$counter].length -lt 1) {if (Get-Mailbox -Identity $mailbox -ErrorAction "
-                            "Ignore) {$notDone.Add(\"$($mailbox): still there\")}}"),
+            QStringLiteral("$mailboxes.Count"), {QStringLiteral("$stores = @{}")},
+            {QStringLiteral("$mailbox = $mailboxes[$i]; $mailbase = $mailbases[$i]; $status = $statuses[$i]"),
+             QStringLiteral("if ($removeFailed.Contains($i)) {$notDone.Add(\"$($mailbox): its removal failed\")}"),
+             QStringLiteral("elseif ($status.length -gt 0 -and $status -ne \"SoftDeleted\" -and $status -ne "
+                            "\"Disabled\") {$notDone.Add(\"$($mailbox): left alone, disconnect reason $status\")}"),
              QStringLiteral(
-                 "elseif ($statuses[$counter] -eq \"SoftDeleted\" -or $statuses[$counter] -eq \"Disabled\") {if "
-                 "(-not $stores.ContainsKey($mailbases[$counter])) {$set = "
+                 "else {if (-not $stores.ContainsKey($mailbase)) {$set = "
                  "[System.Collections.Generic.HashSet[string]]::new([System.StringComparer]::OrdinalIgnoreCase); "
-                 "Get-MailboxStatistics -Database $mailbases[$counter] | ForEach-Object {[void]$set.Add(\"$($_."
-                 "MailboxGuid)\")}; $stores[$mailbases[$counter]] = $set}; if "
-                 "($stores[$mailbases[$counter]].Contains($mailbox)) {$notDone.Add(\"$($mailbox): still in "
-                 "$($mailbases[$counter])\")}}"),
-             QStringLiteral("else {$notDone.Add(\"$($mailbox): left alone, disconnect reason "
-                            "$($statuses[$counter])\")}"),
-             QStringLiteral("$counter++}")});
+                 "$storeError = $null; Get-MailboxStatistics -Database $mailbase -ErrorAction $checkErrors "
+                 "-ErrorVariable storeError | ForEach-Object {[void]$set.Add(\"$($_.MailboxGuid)\")}; if "
+                 "($storeError) {$set = $null}; $stores[$mailbase] = $set}; if ($null -eq $stores[$mailbase]) "
+                 "{$notDone.Add(\"$($mailbox): the store of $mailbase could not be read\")} elseif "
+                 "($stores[$mailbase].Contains($mailbox)) {$notDone.Add(\"$($mailbox): still in $mailbase\")}}")});
     case BulkAction::E2:
         return rowsCheck(
-            QStringLiteral("$mailboxesid.Count"),
-            {QStringLiteral("$counter = 0"),
-             QStringLiteral("foreach($mailboxid in $mailboxesid) {$row = \"$($mailboxes[$counter]) ($mailboxid)\""),
-             ExportRequestNameLine,
-             // Only this run's request of the row counts, and not when Exchange failed it.
-             QStringLiteral("if ($isarchives[$counter] -ne \"False\" -and $isarchives[$counter] -ne \"True\") "
-                            "{$notDone.Add(\"$($row): no export asked, IsArchiveMailbox is "
-                            "'$($isarchives[$counter])'\")} else {$request = @(Get-MailboxExportRequest -Mailbox "
-                            "$mailboxid -Name $requestname); if ($request.Count -eq 0) {$notDone.Add(\"$($row): no "
-                            "export request '$requestname'\")} elseif (\"$($request[0].Status)\" -eq \"Failed\") "
-                            "{$notDone.Add(\"$($row): export request '$requestname' failed\")}}"),
-             QStringLiteral("$counter++}")});
+            QStringLiteral("$mailboxesid.Count"), {},
+            // Only this run's request of the row counts (named as the body named it), and not when
+            // Exchange failed it.
+            {QStringLiteral("$mailboxid = $mailboxesid[$i]; $row = \"$($mailboxes[$i]) ($mailboxid)\"; $requestname = "
+                            "\"$exportrun row $($i + 1)\"; if ($isarchives[$i] -ne \"False\" -and $isarchives[$i] -ne "
+                            "\"True\") {$notDone.Add(\"$($row): no export asked, IsArchiveMailbox is "
+                            "'$($isarchives[$i])'\")} else {$request = @(Get-MailboxExportRequest -Mailbox $mailboxid "
+                            "-Name $requestname -ErrorAction $checkErrors); if ($request.Count -eq 0) "
+                            "{$notDone.Add(\"$($row): no export request '$requestname'\")} elseif "
+                            "(\"$($request[0].Status)\" -eq \"Failed\") {$notDone.Add(\"$($row): export request "
+                            "'$requestname' failed\")}}")});
     case BulkAction::D2:
+        // A refused row (bulk_actions.cpp) was left as it is on purpose: it is reported, not read again.
         return rowsCheck(
-            QStringLiteral("$moverequests.Count"),
-            {QStringLiteral("foreach($moverequest in $moverequests) {$left = Get-MoveRequest -Identity "
-                            "$moverequest -ErrorAction Ignore; if ($left) {$notDone.Add(\"$($moverequest): "
-                            "move request still there ($($left.Status))\")}}")});
+            QStringLiteral("$moverequests.Count"), {},
+            {QStringLiteral("$moverequest = $moverequests[$i]; if (-not $refused.Contains($i)) {$left = "
+                            "Get-MoveRequest -Identity $moverequest -ErrorAction Ignore; if ($left) "
+                            "{$notDone.Add(\"$($moverequest): move request still there ($($left.Status))\")}}")},
+            {u"foreach ($i in $refused) {$notDone.Add(\"$($moverequests[$i]): " % refusedRowReason() % u"\")}"});
     case BulkAction::R1:
         // The delegation report lists every explicit entry; one that keeps any right is not removed.
         return rowsCheck(
-            QStringLiteral("$mailboxes.Count"),
-            {QStringLiteral("$counter = 0"),
-             QStringLiteral("foreach($mailbox in $mailboxes) {$left = @(Get-MailboxPermission -Identity $mailbox "
-                            "-User $DelegateToUsers[$counter] | Where-Object {$_.IsInherited -eq $false -and $_.Deny "
-                            "-eq $false}); if ($left.Count -gt 0) {$notDone.Add(\"$($mailbox) "
-                            "$($DelegateToUsers[$counter]): entry still holds $(@($left | ForEach-Object "
-                            "{$_.AccessRights}) -join ', ')\")}"),
-             QStringLiteral("$counter++}")});
+            QStringLiteral("$mailboxes.Count"), {},
+            {QStringLiteral("$mailbox = $mailboxes[$i]; $left = @(Get-MailboxPermission -Identity $mailbox -User "
+                            "$DelegateToUsers[$i] -ErrorAction $checkErrors | Where-Object {$_.IsInherited -eq $false "
+                            "-and $_.Deny -eq $false}); if ($left.Count -gt 0) {$notDone.Add(\"$($mailbox) "
+                            "$($DelegateToUsers[$i]): entry still holds $(@($left | ForEach-Object "
+                            "{$_.AccessRights}) -join ', ')\")}")});
     }
     return {};
 }

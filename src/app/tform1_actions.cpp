@@ -7,6 +7,7 @@
 #include "bulk_actions.h"
 #include "dialogs.h"
 #include "history_window.h"
+#include "move_request_refusal.h"
 #include "move_scripts.h"
 #include "quoted_lists.h"
 #include "results_grid.h"
@@ -138,6 +139,9 @@ void TForm1::runBulkAction(BulkAction action)
                                                         BtnStart->setEnabled(true);
                                                     }},
                                                    request, plan.successMessage, mode, plan.rowCount);
+    // Rows left alone on purpose get a box of their own that names the reason, after the run's report.
+    if (actions::refusedForExchange2010(outcome))
+        dialogs().error(actions::exchange2010RefusalMessage());
     record.tally = rowWatch.tally();
     ui::recordRun(dialogs(), m_services.auditFile, std::move(record), outcome, &keeper);
     reloadHistory();

@@ -13,9 +13,10 @@ QString outcomeLine()
     return QStringLiteral("if ($Error.Count -gt 0) { exit 1 }");
 }
 
-envelope::ScriptBody changingScript(const envelope::ScriptBody& body, const envelope::ScriptBody& readBack)
+envelope::ScriptBody changingScript(const envelope::ScriptBody& body, const envelope::ScriptBody& readBack,
+                                    const envelope::ScriptBody& tail)
 {
-    envelope::ScriptBody lines(commandCheckLines(commandsUsed(body + readBack)));
+    envelope::ScriptBody lines(commandCheckLines(commandsUsed(body + readBack + tail)));
     if (readBack.isEmpty()) {
         lines.append(body);
     } else {
@@ -26,6 +27,7 @@ envelope::ScriptBody changingScript(const envelope::ScriptBody& body, const enve
         lines.append(readBack);
         lines.append(QStringLiteral("if ($stopped) { exit %1 }").arg(envelope::ScriptStoppedExitCode));
     }
+    lines.append(tail);
     lines.append(outcomeLine());
     return lines;
 }

@@ -20,9 +20,11 @@ QString outcomeLine();
 // body, the read-back, outcomeLine(). An error that stops the body is printed and the read-back still
 // runs, so the log tells which rows changed before the stop; the script then exits with
 // envelope::ScriptStoppedExitCode. Without a read-back (a test run, the move) a stop reaches the
-// envelope's ending, which exits with that status too.
+// envelope's ending, which exits with that status too. The tail (an action's own exit status) comes
+// last before the outcome line.
 envelope::ScriptBody changingScript(const envelope::ScriptBody& body,
-                                    const envelope::ScriptBody& readBack = envelope::ScriptBody());
+                                    const envelope::ScriptBody& readBack = envelope::ScriptBody(),
+                                    const envelope::ScriptBody& tail = envelope::ScriptBody());
 
 // Warning box text when the run ended with errors (non-zero exit status).
 QString endedWithErrorsMessage();

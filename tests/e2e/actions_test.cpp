@@ -448,8 +448,9 @@ protected:
         dialogs().clear();
     }
 
-    // The expected cmdlet's calls after opening the session; the read-back of the rows that follows
-    // them only reads (Get-), and the session is closed last.
+    // The expected cmdlet's calls after opening the session; what comes before them (the move requests'
+    // look at the organisation's servers) and the read-back of the rows after them only read (Get-), and
+    // the session is closed last.
     QJsonArray actionCalls(const QString& cmdlet)
     {
         QJsonArray calls = org.journal();
@@ -461,8 +462,8 @@ protected:
         bool readingBack = false;
         for (qsizetype i = 2; i + 1 < calls.size(); ++i) {
             const QString name = calls[i].toObject()[QStringLiteral("cmdlet")].toString();
-            readingBack = readingBack || name != cmdlet;
-            if (readingBack)
+            readingBack = readingBack || (name != cmdlet && !own.isEmpty());
+            if (readingBack || name != cmdlet)
                 EXPECT_TRUE(name.startsWith(QStringLiteral("Get-"))) << "no other command ran: " << name.toStdString();
             else
                 own.append(calls[i]);

@@ -25,6 +25,21 @@ SimOrg::SimOrg(LargeOu)
     setUpEnvironment();
 }
 
+SimOrg::SimOrg(Exchange2010)
+{
+    useExchange2010();
+    setUpEnvironment();
+}
+
+void SimOrg::useExchange2010() const
+{
+    QProcess gen;
+    gen.start(testenv::sourceDir() + QStringLiteral("/tools/exchange-sim/gen-org"),
+              {QStringLiteral("--exchange2010"), statePath()});
+    if (!gen.waitForFinished(600000) || gen.exitStatus() != QProcess::NormalExit || gen.exitCode() != 0)
+        throw std::runtime_error("gen-org --exchange2010 failed: " + gen.readAllStandardError().toStdString());
+}
+
 void SimOrg::setUpEnvironment()
 {
     QDir().mkpath(tmpPath());

@@ -24,6 +24,13 @@ public:
     static inline const QString LargeOuDn = QStringLiteral("OU=Bulk,DC=corp,DC=example,DC=com");
     static constexpr int LargeOuMailboxes = 1500;
     static constexpr int LargeOuMoveRequests = 1200;
+    // The fixture organisation plus an Exchange 2010 server (EXSRV10, "Version 14.3 (Build 123.4)")
+    // with DB10 and DB11, and Walter Legacy's (wlegacy) completed move request from DB10 to DB11.
+    // Written by "tools/exchange-sim/gen-org --exchange2010 <state file>".
+    struct Exchange2010 {};
+    explicit SimOrg(Exchange2010);
+    // Replaces this organisation's state by that one.
+    void useExchange2010() const;
     ~SimOrg();
 
     QString statePath() const;

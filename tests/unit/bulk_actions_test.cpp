@@ -1,5 +1,7 @@
 #include "bulk_actions.h"
+#include "move_request_refusal.h"
 #include "outcome.h"
+#include "script_envelope.h"
 #include "verification.h"
 
 #include "print_qstring.h"
@@ -128,11 +130,13 @@ TEST(BulkActions, EachMemberComposesItsTextsAndLines)
          "We are deleting the selected mailboxes...",
          lines(
              {R"($mailboxes = @("0a1b-01","0a1b-02"))", R"($mailbases = @("DB01","DB02"))",
-              R"($statuses = @("","SoftDeleted"))", R"($counter = 0)", R"(foreach($mailbox in $mailboxes) {)",
-              R"(if ($statuses[$counter].length -lt 1) {Remove-Mailbox -Identity $mailbox -Confirm:$False -Permanent:$true})",
-              R"(if ($statuses[$counter] -eq "SoftDeleted") {Remove-StoreMailbox -Database $mailbases[$counter] -Identity $mailbox -MailboxState SoftDeleted -Confirm:$False})",
-              R"(if ($statuses[$counter] -eq "Disabled") {Remove-StoreMailbox -Database $mailbases[$counter] -Identity $mailbox -MailboxState Disabled -Confirm:$False})",
-              R"($counter++})"}),
+              R"($statuses = @("","SoftDeleted"))",
+              R"($removeFailed = [System.Collections.Generic.HashSet[int]]::new())", R"($counter = 0)",
+              R"(foreach($mailbox in $mailboxes) {)", R"($removeError = $null)",
+              R"(if ($statuses[$counter].length -lt 1) {Remove-Mailbox -Identity $mailbox -Confirm:$False -Permanent:$true -ErrorVariable removeError})",
+              R"(if ($statuses[$counter] -eq "SoftDeleted") {Remove-StoreMailbox -Database $mailbases[$counter] -Identity $mailbox -MailboxState SoftDeleted -Confirm:$False -ErrorVariable removeError})",
+              R"(if ($statuses[$counter] -eq "Disabled") {Remove-StoreMailbox -Database $mailbases[$counter] -Identity $mailbox -MailboxState Disabled -Confirm:$False -ErrorVariable removeError})",
+              R"(if ($removeError) {[void]$removeFailed.Add($counter)})", R"($counter++})"}),
          "The selected mailboxes were successfully deleted!"},
         {"export two mailboxes",
          BulkAction::E2,
@@ -162,7 +166,11 @@ TEST(BulkActions, EachMemberComposesItsTextsAndLines)
          "Do you really want to delete move requests?", "We are deleting selected move requests...",
          lines(
              {R"($moverequests = @('alee','broe','cdahl'))",
-              R"(foreach($moverequest in $moverequests) {Remove-MoveRequest -Identity $moverequest -Confirm:$False})"}),
+              R"ps($exchange2010 = @(Get-ExchangeServer | Where-Object {"$($_.AdminDisplayVersion)" -match "^Version 14\."}).Count -gt 0)ps",
+              R"($refused = [System.Collections.Generic.HashSet[int]]::new())", R"($counter = 0)",
+              R"(foreach($moverequest in $moverequests) {)",
+              R"ps(if ($exchange2010 -and "$((Get-MoveRequest -Identity $moverequest -ErrorAction Ignore).Status)" -match "^Completed") {[void]$refused.Add($counter); "$moverequest is completed and the organisation still has an Exchange 2010 server, so it is not deleted."})ps",
+              R"(else {Remove-MoveRequest -Identity $moverequest -Confirm:$False})", R"($counter++})"}),
          "The selected move requests were successfully deleted!"},
         {"remove two delegations of one mailbox",
          BulkAction::R1,
@@ -193,7 +201,8 @@ TEST(BulkActions, EachMemberComposesItsTextsAndLines)
         // Every action, starting components included, leaves no script behind, reads back its rows
         // after the body, and ends its script with the line that turns a recorded error into a failed run.
         EXPECT_TRUE(plan.deleteScript);
-        EXPECT_EQ(plan.scriptBody(), runs::changingScript(c.body, actions::verificationLines(c.action, c.words)));
+        EXPECT_EQ(plan.scriptBody(),
+                  runs::changingScript(c.body, actions::verificationLines(c.action, c.words), plan.tailLines));
     }
 }
 
@@ -446,19 +455,43 @@ TEST(BulkActions, TestRunPutsWhatIfOnEveryChangingCallAndDropsTheReadBack)
         const QStringList test = plan.scriptBody(runs::RunMode::Test).text();
         EXPECT_EQ(whatIfFaults(test), QStringList());
         EXPECT_TRUE(test.filter(changingCmdlet()).size() > 0) << "the fixture reaches a changing call";
-        EXPECT_EQ(test, runs::changingScript(plan.testBodyLines).text()) << "no read-back";
+        EXPECT_EQ(test, runs::changingScript(plan.testBodyLines, {}, plan.tailLines).text()) << "no read-back";
         EXPECT_TRUE(test.filter(QStringLiteral("Done:")).isEmpty());
 
         const QStringList real = plan.scriptBody(runs::RunMode::Real).text();
         EXPECT_EQ(real, plan.scriptBody());
         EXPECT_TRUE(real.filter(QStringLiteral("WhatIf")).isEmpty());
-        EXPECT_EQ(real, runs::changingScript(plan.bodyLines, plan.checkLines).text());
+        EXPECT_EQ(real, runs::changingScript(plan.bodyLines, plan.checkLines, plan.tailLines).text());
         // The session is asked for -WhatIf only when the test run will use it.
         EXPECT_TRUE(plan.needs(runs::RunMode::Test).filter(QStringLiteral(" -WhatIf")).size() > 0);
         EXPECT_TRUE(plan.needs().filter(QStringLiteral("WhatIf")).isEmpty());
         QStringList withoutWhatIf = plan.testBodyLines.text();
         withoutWhatIf.replaceInStrings(QStringLiteral(" -WhatIf"), QString());
         EXPECT_EQ(withoutWhatIf, plan.bodyLines) << "otherwise the very script that would run";
+    }
+}
+
+// Only a run that ended with the refusal's own status gets its box; a session that did not open, a
+// recorded error or a run that never started does not.
+TEST(BulkActions, TheExchange2010RefusalIsToldByItsExitStatus)
+{
+    using Status = runs::Outcome::Status;
+    const struct {
+        Status status;
+        int exitCode;
+        bool refused;
+    } cases[] = {
+        {Status::EndedWithErrors, actions::Exchange2010RefusalExitCode, true},
+        {Status::EndedWithErrors, 1, false},
+        {Status::EndedWithErrors, envelope::SessionNotOpenedExitCode, false},
+        {Status::NotStarted, actions::Exchange2010RefusalExitCode, false},
+        {Status::Succeeded, 0, false},
+    };
+    for (const auto& c : cases) {
+        runs::Outcome outcome;
+        outcome.status = c.status;
+        outcome.exitCode = c.exitCode;
+        EXPECT_EQ(actions::refusedForExchange2010(outcome), c.refused) << c.exitCode;
     }
 }
 

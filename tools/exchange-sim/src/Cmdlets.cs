@@ -189,7 +189,7 @@ public static class Cmdlets
         // Objects come out of a remote session as property bags named after Exchange's types.
         public void Write(object o)
         {
-            var wrapped = PSObject.AsPSObject(o);
+            var wrapped = NestedCollectionsOf(o.GetType()).Length > 0 ? Deserialized(o) : PSObject.AsPSObject(o);
             if (RemoteTypeNames.TryGetValue(o.GetType(), out var typeName)) wrapped.TypeNames.Insert(0, typeName);
             var outer = streamingPipeline;
             streamingPipeline = Pipeline;
@@ -241,6 +241,48 @@ public static class Cmdlets
                 return false;
             }
         }
+    }
+
+    // ---------------------------------------------------------------- serialization
+
+    // A remote session serializes what it sends at depth 1 (PSSerializer, the remoting depth): the
+    // object's own properties keep their values, a collection inside it keeps its entries, and each
+    // entry that is no string or number arrives as its text. Objects without such a collection are
+    // handed on as they are (their texts are computed when read, which the large queries need); the
+    // others are rebuilt here as the serializer would give them back.
+    private static readonly System.Collections.Concurrent.ConcurrentDictionary<Type, System.Reflection.PropertyInfo[]> nestedCollections = new();
+
+    private static bool KeptAsValue(Type t) =>
+        t.IsPrimitive || t == typeof(string) || t == typeof(decimal) || t == typeof(Guid) || t == typeof(DateTime) || t == typeof(TimeSpan);
+
+    private static System.Reflection.PropertyInfo[] NestedCollectionsOf(Type type) =>
+        nestedCollections.GetOrAdd(type, t => t.GetProperties(System.Reflection.BindingFlags.Public | System.Reflection.BindingFlags.Instance)
+            .Where(p => p.PropertyType != typeof(string) && typeof(IEnumerable).IsAssignableFrom(p.PropertyType) &&
+                        !(ElementType(p.PropertyType) is { } e && KeptAsValue(e)))
+            .ToArray());
+
+    private static Type? ElementType(Type t) =>
+        t.IsArray ? t.GetElementType() : t.IsGenericType && t.GetGenericArguments().Length == 1 ? t.GetGenericArguments()[0] : null;
+
+    private static PSObject Deserialized(object o)
+    {
+        var nested = NestedCollectionsOf(o.GetType());
+        var bag = new PSObject();
+        foreach (var p in o.GetType().GetProperties(System.Reflection.BindingFlags.Public | System.Reflection.BindingFlags.Instance))
+        {
+            var value = p.GetValue(o);
+            if (value is IEnumerable entries && Array.IndexOf(nested, p) >= 0)
+            {
+                var texts = new ArrayList();
+                foreach (var entry in entries)
+                    texts.Add(entry is null || KeptAsValue(entry.GetType()) ? entry : entry.ToString());
+                value = texts;
+            }
+            bag.Properties.Add(new PSNoteProperty(p.Name, value));
+        }
+        bag.TypeNames.Clear();
+        bag.TypeNames.Add("Deserialized.System.Object");
+        return bag;
     }
 
     // ---------------------------------------------------------------- resolution
@@ -895,6 +937,7 @@ public static class Cmdlets
         uint written = 0;
         foreach (var r in org.State.MoveRequests.ToArray())
         {
+            if (r.Gone) continue;
             if (status is not null && !string.Equals(r.Status, status, StringComparison.OrdinalIgnoreCase)) continue;
             if (target is not null && !string.Equals(r.TargetDatabase, target.Name, StringComparison.OrdinalIgnoreCase)) continue;
             if (source is not null && !string.Equals(r.SourceDatabase, source.Name, StringComparison.OrdinalIgnoreCase)) continue;
@@ -922,9 +965,40 @@ public static class Cmdlets
         var m = org.MailboxByGuid(r.Mailbox);
         var identity = m is null ? r.Mailbox : org.MailboxIdentity(m);
         if (!c.ShouldProcess(identity, $"Removing completed move request \"{identity}\".")) return;
+        if (r.Status == "InProgress")
+        {
+            // The Mailbox Replication Service cancels a running move on its own time: the request
+            // stays visible for a few seconds.
+            r.GoneAt = DateTime.UtcNow + MoveRemovalDelay();
+            Store.MarkChanged();
+            return;
+        }
         org.State.MoveRequests.Remove(r);
+        // A completed move between Exchange 2010 databases, cleared by a newer server's cmdlet: the
+        // Remove-MoveRequest page warns that this "could delete the mailbox that you just moved".
+        if (m is not null && r.Status.StartsWith("Completed", StringComparison.Ordinal) && IsExchange2010Database(org, r.SourceDatabase) &&
+            IsExchange2010Database(org, r.TargetDatabase) && !IsExchange2010(org.FindServerRec(sessionServer)))
+        {
+            org.State.Mailboxes.Remove(m);
+            org.State.Permissions.RemoveAll(p => string.Equals(p.Mailbox, m.Guid, StringComparison.OrdinalIgnoreCase));
+        }
         org.Invalidate();
         Store.MarkChanged();
+    }
+
+    private static bool IsExchange2010(ServerRec? s) =>
+        s is not null && s.AdminDisplayVersion.StartsWith("Version 14.", StringComparison.Ordinal);
+
+    private static bool IsExchange2010Database(Org org, string? database) =>
+        database is not null && org.FindDatabaseRec(database) is { } d && IsExchange2010(org.FindServerRec(d.Server));
+
+    // EXCHANGE_SIM_MOVE_REMOVAL_DELAY: seconds until a removed in-progress move request is gone.
+    private static TimeSpan MoveRemovalDelay()
+    {
+        var text = Environment.GetEnvironmentVariable("EXCHANGE_SIM_MOVE_REMOVAL_DELAY");
+        return double.TryParse(text, NumberStyles.Float, CultureInfo.InvariantCulture, out var seconds) && seconds >= 0
+            ? TimeSpan.FromSeconds(seconds)
+            : TimeSpan.FromSeconds(3);
     }
 
     private static void NewMoveRequest(Call c)

@@ -64,6 +64,61 @@ public static class Generator
         return 0;
     }
 
+    // The fixture organisation with an Exchange 2010 server still in it: EXSRV10 (Version 14.3) with
+    // DB10 and DB11, and Walter Legacy's completed move from DB10 to DB11 of that era.
+    public static int RunExchange2010(string[] args)
+    {
+        if (args.Length != 2)
+        {
+            Console.Error.WriteLine("usage: ExchangeSim --generate-exchange2010 FIXTURE.json OUT.json");
+            return 2;
+        }
+        OrgState? state;
+        using (var fs = File.OpenRead(args[0])) state = System.Text.Json.JsonSerializer.Deserialize(fs, StateJson.Default.OrgState);
+        if (state is null) return 1;
+        AddExchange2010(state);
+        Store.WriteState(state, Path.GetFullPath(args[1]), indented: true);
+        return 0;
+    }
+
+    public const string Exchange2010Server = "EXSRV10";
+    public const string Exchange2010Mailbox = "a7c1e0f2-2010-4c3b-9d2e-5b1f0a2c1010";
+
+    public static void AddExchange2010(OrgState state)
+    {
+        var created = new DateTime(2012, 5, 2, 9, 0, 0);
+        // Exchange 2010 has no server components.
+        state.Servers.Add(new ServerRec
+        {
+            Name = Exchange2010Server, Fqdn = "exsrv10.corp.example.com", AdminDisplayVersion = "Version 14.3 (Build 123.4)",
+            Edition = "Standard", Site = state.Servers[0].Site, WhenCreated = created,
+        });
+        foreach (var name in new[] { "DB10", "DB11" })
+        {
+            state.Databases.Add(new DatabaseRec
+            {
+                Name = name, Server = Exchange2010Server, EdbFilePath = $"D:\\Databases\\{name}\\{name}.edb", LogFolderPath = $"E:\\Logs\\{name}",
+                DatabaseSize = 21474836480, AvailableNewMailboxSpace = 104857600, WhenCreated = created, ExchangeVersion = "0.1 (14.0.100.0)",
+            });
+            state.SystemMailboxes.Add(new SystemMailboxRec
+            {
+                Guid = name == "DB10" ? "b2d4f6a8-2010-4e5f-8a9b-0c1d2e3f1010" : "b2d4f6a8-2010-4e5f-8a9b-0c1d2e3f1011",
+                DisplayName = $"SystemMailbox{{{name}}}", Database = name, Kind = "SystemMailbox", ItemCount = 120, Size = 1048576, LastLogon = created,
+            });
+        }
+        state.Mailboxes.Add(new MailboxRec
+        {
+            Guid = Exchange2010Mailbox, DisplayName = "Walter Legacy", Alias = "wlegacy", Ou = state.OrganizationalUnits.First(),
+            Database = "DB11", ItemCount = 48210, Size = 3221225472, LastLogon = new DateTime(2026, 11, 29, 8, 30, 0), Created = created,
+        });
+        state.MoveRequests.Add(new MoveRequestRec
+        {
+            Mailbox = Exchange2010Mailbox, Status = "Completed", PercentComplete = 100, SourceDatabase = "DB10", TargetDatabase = "DB11",
+            BadItemLimit = 10, QueuedTimestamp = new DateTime(2026, 11, 22, 9, 0, 0), StartTimestamp = new DateTime(2026, 11, 22, 9, 1, 0),
+            CompletionTimestamp = new DateTime(2026, 11, 22, 10, 40, 0),
+        });
+    }
+
     public static void AddLargeOu(OrgState state, int mailboxes, int moves)
     {
         var rnd = new Random(16);

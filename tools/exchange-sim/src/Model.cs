@@ -163,6 +163,11 @@ public sealed class MoveRequestRec
     public DateTime? StartTimestamp { get; set; }
     public DateTime? CompletionTimestamp { get; set; }
     public string? FailureMessage { get; set; }
+    // Removed while the move ran: the Mailbox Replication Service cancels it on its own time, so the
+    // request stays visible until then (UTC).
+    public DateTime? GoneAt { get; set; }
+
+    [JsonIgnore] public bool Gone => GoneAt is { } t && DateTime.UtcNow >= t;
 }
 
 public sealed class ExportRequestRec

@@ -45,6 +45,7 @@ public sealed class ServerComponentState : IHasIdentity
     public List<ComponentRequesterState> LocalStates { get; init; } = new();
     public List<ComponentRequesterState> RemoteStates { get; init; } = new();
     string IHasIdentity.IdentityText => Identity;
+    public override string ToString() => Identity;
 }
 
 public sealed class ComponentRequesterState
@@ -52,7 +53,10 @@ public sealed class ComponentRequesterState
     public string Requester { get; init; } = "";
     public string State { get; init; } = "";
     public DateTime? Timestamp { get; init; }
-    public override string ToString() => $"[{Requester}] {State}";
+    // What an entry arrives as in a remote session (the serializer sends its text); Exchange documents
+    // no form, so this one is the simulator's.
+    public override string ToString() =>
+        string.Format(System.Globalization.CultureInfo.InvariantCulture, "[Requester: {0}] [State: {1}] [Timestamp: {2:M/d/yyyy h:mm:ss tt}]", Requester, State, Timestamp);
 }
 
 public sealed class MailboxDatabase : IHasIdentity

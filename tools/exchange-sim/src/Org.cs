@@ -257,7 +257,7 @@ public sealed class Org
     }
 
     public MoveRequestRec? MoveRequestOf(MailboxRec m) =>
-        MovesByMailbox.TryGetValue(NormGuid(m.Guid), out var r) ? r : null;
+        MovesByMailbox.TryGetValue(NormGuid(m.Guid), out var r) && !r.Gone ? r : null;
 
     // ---- presentation objects ----
 

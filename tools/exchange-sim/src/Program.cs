@@ -12,6 +12,10 @@ public static class Program
         {
             return Generator.Run(args[1..]);
         }
+        if (args.Length > 0 && args[0] == "--generate-exchange2010")
+        {
+            return Generator.RunExchange2010(args[1..]);
+        }
         if (args.Length > 0 && args[0] == "--generate-large-ou")
         {
             return Generator.RunLargeOu(args[1..]);

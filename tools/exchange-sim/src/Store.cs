@@ -134,6 +134,8 @@ public static class Store
         {
             if (dirty && current is not null && loadedPath is not null)
             {
+                // Requests whose cancellation has gone through are no longer kept.
+                current.State.MoveRequests.RemoveAll(r => r.Gone);
                 var tmp = loadedPath + ".tmp-" + Environment.ProcessId;
                 using (var fs = new FileStream(tmp, FileMode.Create, FileAccess.Write, FileShare.None, 1 << 20))
                 {

@@ -11,3 +11,9 @@ velmaro_add_test(NAME exchange_sim_exports
     LIBS Qt6::Core
     LABELS sim)
 set_tests_properties(exchange_sim_exports PROPERTIES TIMEOUT 600)
+
+velmaro_add_test(NAME exchange_sim_remote_shape
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/remote_shape_test.cpp
+    LIBS Qt6::Core
+    LABELS sim)
+set_tests_properties(exchange_sim_remote_shape PROPERTIES TIMEOUT 600)

@@ -1253,7 +1253,10 @@ TEST_F(Sim, MoveRequestsAreCreatedAndRemoved)
         "The operation couldn't be performed because object 'nobody's' couldn't be found on 'DC01.corp.example.com'.")))
         << r.err.toStdString();
     EXPECT_TRUE(find("moveRequests", "mailbox", guidOf(QStringLiteral("jmartin"))).isEmpty());
-    EXPECT_TRUE(find("moveRequests", "mailbox", guidOf(QStringLiteral("ilarsen"))).isEmpty());
+    // A running one is cancelled and goes a moment later (remote_shape_test.cpp).
+    EXPECT_FALSE(find("moveRequests", "mailbox", guidOf(QStringLiteral("ilarsen")))
+                     .value(QStringLiteral("goneAt"))
+                     .isUndefined());
     EXPECT_EQ(params(QStringLiteral("Remove-MoveRequest"), 2).value(QStringLiteral("Identity")).toString(),
               QStringLiteral("nobody's"));
 
