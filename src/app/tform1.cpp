@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "history_window.h"
 #include "icons.h"
+#include "list_separator.h"
 #include "log_panel.h"
 #include "query_catalogue.h"
 #include "results_grid.h"
@@ -20,6 +21,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -30,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QToolButton>
@@ -43,6 +46,7 @@ const QString Authorship =
     QStringLiteral("Velmaro %1, an Exchange administration console").arg(QLatin1String(VelmaroVersion));
 const QString OuListNotSavedText = QStringLiteral("The OU list could not be saved to %1:\n%2");
 const QString SaveFailedText = QStringLiteral("The file could not be saved to %1:\n%2");
+const QString LastCsvFolderKey = QStringLiteral("SaveAsCsv/LastFolder");
 
 } // namespace
 
@@ -437,13 +441,25 @@ void TForm1::S3Click()
     // the header, which says what was looked at and that nothing matched.
     if (isBusy() || model.dataRowCount() == 0)
         return;
-    const QString proposed = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                                 .filePath(csv::proposedFileName(ComboBox2->currentText(), QDate::currentDate()));
+    // The folder of the last save, kept under the organisation; Documents the first time or when
+    // that folder has gone.
+    QSettings settings;
+    QString folder = settings.value(LastCsvFolderKey).toString();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString proposed = QDir(folder).filePath(csv::proposedFileName(ShownQuery, QDate::currentDate()));
+    QString type;
     const std::optional<QString> path =
-        dialogs().saveFileName(QStringLiteral("Save as CSV"), proposed, QStringLiteral("CSV files (*.csv)"));
+        dialogs().saveFileName(QStringLiteral("Save as CSV"), proposed, csv::saveTypes(), &type);
     if (!path)
         return;
-    if (const std::optional<QString> failed = csv::saveShownRows(model, *path))
+    settings.setValue(LastCsvFolderKey, QFileInfo(*path).absolutePath());
+    // A million rows to a slow share take a while; the cursor is back before any box.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::optional<QString> failed =
+        csv::saveShownRows(model, *path, csv::formForType(type, platform::listSeparator()));
+    QGuiApplication::restoreOverrideCursor();
+    if (failed)
         dialogs().error(SaveFailedText.arg(QDir::toNativeSeparators(*path), *failed));
 }
 

@@ -100,6 +100,8 @@ public:
 
     // Data rows of the last query's result.
     int LoadedRowCount = 0;
+    // The query that produced the grid, which names its saved file; the query box may since show another.
+    QString ShownQuery;
 
     // Wait indicator: shows sLabel5, sLabel6 with the given text and sArcPreloader1, or hides all three.
     void showWaitIndicator(const QString& text);

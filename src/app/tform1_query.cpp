@@ -50,6 +50,7 @@ void TForm1::BtnStartClick()
     inputs.ou = CBOU->currentText();
     inputs.allServers = CBAllServers->isChecked();
     inputs.userDomain = UserDomain;
+    const QString queryName = ComboBox2->currentText();
 
     bool failed = false;
     bool noSession = false;
@@ -72,7 +73,8 @@ void TForm1::BtnStartClick()
             wsman.feed(chunk);
             appendLog(chunk);
         };
-        request.loadResult = [this](const QString& results) {
+        request.loadResult = [this, &queryName](const QString& results) {
+            ShownQuery = queryName;
             if (envelope::FileSizeOf(results) > 10)
                 AdvStringGrid1->loadCsvFile(results);
             AdvStringGrid1->autoSizeColumns(10);

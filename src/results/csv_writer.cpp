@@ -18,11 +18,19 @@ namespace csv {
 
 namespace {
 
+// The first bytes that make a spreadsheet read a cell as a formula (OWASP, CSV Injection).
+bool startsFormula(std::string_view bytes)
+{
+    return !bytes.empty() && std::string_view("=+-@\t\r").find(bytes.front()) != std::string_view::npos;
+}
+
 // Writes the cell as a quoted field from `out` on and returns where it ended; out has room for
-// 2 * size + 2 bytes. Most cells hold no quote and are copied whole.
-char* writeQuoted(char* out, std::string_view bytes)
+// 2 * size + 3 bytes. Most cells hold no quote and are copied whole.
+char* writeQuoted(char* out, std::string_view bytes, bool guardFormulas)
 {
     *out++ = '"';
+    if (guardFormulas && startsFormula(bytes))
+        *out++ = '\'';
     const char* from = bytes.data();
     const char* const end = from + bytes.size();
     while (from != end) {
@@ -40,18 +48,32 @@ char* writeQuoted(char* out, std::string_view bytes)
 
 class Out {
 public:
-    explicit Out(QIODevice& device) : m_device(device), m_buffer(Chunk + 4096) {}
+    Out(QIODevice& device, const Form& form) : m_device(device), m_buffer(Chunk + 4096), m_guard(form.guardFormulas)
+    {
+        const QByteArray separator = form.separator.toUtf8();
+        if (!separator.isEmpty() && !separator.contains('"') && !separator.contains('\r') && !separator.contains('\n'))
+            m_separator.assign(separator.constData(), size_t(separator.size()));
+    }
 
     void put(char c)
     {
         room(1);
         m_buffer[m_used++] = c;
     }
+    void separator()
+    {
+        if (m_separator.size() == 1) [[likely]]
+            return put(m_separator.front());
+        room(m_separator.size());
+        std::memcpy(m_buffer.data() + m_used, m_separator.data(), m_separator.size());
+        m_used += m_separator.size();
+    }
     void field(std::string_view bytes)
     {
-        // Room for the worst case (every byte a quote), then one pass that copies and doubles.
-        room(2 * bytes.size() + 2);
-        m_used = size_t(writeQuoted(m_buffer.data() + m_used, bytes) - m_buffer.data());
+        // Room for the worst case (every byte a quote, and the apostrophe), then one pass that
+        // copies and doubles.
+        room(2 * bytes.size() + 3);
+        m_used = size_t(writeQuoted(m_buffer.data() + m_used, bytes, m_guard) - m_buffer.data());
     }
     bool endRecord()
     {
@@ -82,21 +104,38 @@ private:
     std::vector<char> m_buffer;
     size_t m_used = 0;
     bool m_ok = true;
+    bool m_guard;
+    std::string m_separator = ",";
 };
 
 } // namespace
 
-bool writeShownRows(const ResultsModel& model, QIODevice& out)
+Form excelForm(const QString& listSeparator)
+{
+    return Form{listSeparator, true};
+}
+
+QString saveTypes()
+{
+    return ExportCsvType + QStringLiteral(";;") + ExcelCsvType;
+}
+
+Form formForType(const QString& type, const QString& listSeparator)
+{
+    return type == ExcelCsvType ? excelForm(listSeparator) : Form{};
+}
+
+bool writeShownRows(const ResultsModel& model, QIODevice& out, const Form& form)
 {
     const CellStore& store = model.store();
     const int columns = model.columnCount();
-    Out o(out);
+    Out o(out, form);
     o.put('\xEF');
     o.put('\xBB');
     o.put('\xBF');
     for (int c = 0; c < columns; ++c) {
         if (c > 0)
-            o.put(',');
+            o.separator();
         o.field(store.recordCount() > 0 ? store.cell(0, c) : std::string_view());
     }
     if (!o.endRecord())
@@ -137,7 +176,7 @@ bool writeShownRows(const ResultsModel& model, QIODevice& out)
                 const int record = int(order[size_t(i)] >> 32);
                 for (int c = 0; c < columns; ++c) {
                     if (c > 0)
-                        o.put(',');
+                        o.separator();
                     o.field(store.cell(record, c));
                 }
                 if (!o.endRecord())
@@ -183,7 +222,7 @@ bool writeShownRows(const ResultsModel& model, QIODevice& out)
             for (size_t i = 0; i < pieceRows; ++i) {
                 for (int c = 0; c < columns; ++c) {
                     if (c > 0)
-                        o.put(',');
+                        o.separator();
                     o.field(shown[i * size_t(columns) + size_t(c)]);
                 }
                 if (!o.endRecord())
@@ -194,12 +233,12 @@ bool writeShownRows(const ResultsModel& model, QIODevice& out)
     return o.flush();
 }
 
-std::optional<QString> saveShownRows(const ResultsModel& model, const QString& path)
+std::optional<QString> saveShownRows(const ResultsModel& model, const QString& path, const Form& form)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
-    if (!writeShownRows(model, file)) {
+    if (!writeShownRows(model, file, form)) {
         const QString reason = file.errorString();
         file.cancelWriting();
         return reason;

@@ -50,9 +50,9 @@ std::optional<QString> QtDialogs::inputBox(const QString& caption, const QString
 }
 
 std::optional<QString> QtDialogs::saveFileName(const QString& caption, const QString& proposedPath,
-                                               const QString& filter)
+                                               const QString& filter, QString* selectedFilter)
 {
-    const QString path = QFileDialog::getSaveFileName(m_parent, caption, proposedPath, filter);
+    const QString path = QFileDialog::getSaveFileName(m_parent, caption, proposedPath, filter, selectedFilter);
     if (path.isEmpty())
         return std::nullopt;
     return path;

@@ -37,9 +37,10 @@ public:
     // The text the user entered, or nothing when the box was cancelled.
     virtual std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& value) = 0;
     // The file-save box, proposing the path; the chosen path, or nothing when it was cancelled.
-    // filter is in QFileDialog's form ("CSV files (*.csv)").
+    // filter is in QFileDialog's form ("CSV files (*.csv)", types apart by ";;"); the type chosen
+    // goes to selectedFilter when one is given, the first being proposed.
     virtual std::optional<QString> saveFileName(const QString& caption, const QString& proposedPath,
-                                                const QString& filter) = 0;
+                                                const QString& filter, QString* selectedFilter = nullptr) = 0;
 };
 
 // The real boxes: QMessageBox and QInputDialog, parented to the given window.
@@ -52,8 +53,8 @@ public:
     void information(const QString& text) override;
     RunAnswer confirmRun(const RunConfirmation& confirmation) override;
     std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& value) override;
-    std::optional<QString> saveFileName(const QString& caption, const QString& proposedPath,
-                                        const QString& filter) override;
+    std::optional<QString> saveFileName(const QString& caption, const QString& proposedPath, const QString& filter,
+                                        QString* selectedFilter = nullptr) override;
 
 private:
     QWidget* m_parent;

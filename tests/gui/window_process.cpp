@@ -35,7 +35,8 @@ public:
         report("input", prompt);
         return std::nullopt;
     }
-    std::optional<QString> saveFileName(const QString&, const QString& proposedPath, const QString&) override
+    std::optional<QString> saveFileName(const QString&, const QString& proposedPath, const QString&,
+                                        QString* = nullptr) override
     {
         report("save", proposedPath);
         return std::nullopt;

@@ -45,22 +45,32 @@ public:
         return answer;
     }
 
-    // An unscripted save box is cancelled.
-    std::optional<QString> saveFileName(const QString&, const QString& proposedPath, const QString&) override
+    // An unscripted save box is cancelled. The answer's file type is the first offered unless the
+    // script names one.
+    std::optional<QString> saveFileName(const QString&, const QString& proposedPath, const QString& filter,
+                                        QString* selectedFilter = nullptr) override
     {
+        m_saveFilters.append(filter);
         show({QStringLiteral("save"), proposedPath});
         if (m_saveAnswers.empty())
             return std::nullopt;
-        std::optional<QString> answer;
-        answer.swap(m_saveAnswers.front());
+        SaveAnswer answer = std::move(m_saveAnswers.front());
         m_saveAnswers.pop_front();
-        return answer;
+        if (selectedFilter)
+            *selectedFilter = answer.type.isEmpty() ? filter.section(QStringLiteral(";;"), 0, 0) : answer.type;
+        return answer.path;
     }
 
     void answerConfirm(bool ok) { m_confirmAnswers.push_back(ok ? RunAnswer::Run : RunAnswer::Cancel); }
     void answerTestRun() { m_confirmAnswers.push_back(RunAnswer::TestRun); }
     void answerInput(std::optional<QString> text) { m_inputAnswers.push_back(std::move(text)); }
-    void answerSave(std::optional<QString> path) { m_saveAnswers.push_back(std::move(path)); }
+    // type: the file type chosen, as the filter names it ("CSV (*.csv)").
+    void answerSave(std::optional<QString> path, QString type = {})
+    {
+        m_saveAnswers.push_back({std::move(path), std::move(type)});
+    }
+    // The filter each save box offered, in order.
+    const QStringList& saveFilters() const { return m_saveFilters; }
 
     const QList<Shown>& shown() const { return m_shown; }
     QStringList texts(const QString& kind) const
@@ -93,5 +103,10 @@ private:
     QList<RunConfirmation> m_confirmations;
     std::deque<RunAnswer> m_confirmAnswers;
     std::deque<std::optional<QString>> m_inputAnswers;
-    std::deque<std::optional<QString>> m_saveAnswers;
+    struct SaveAnswer {
+        std::optional<QString> path;
+        QString type;
+    };
+    std::deque<SaveAnswer> m_saveAnswers;
+    QStringList m_saveFilters;
 };

@@ -15,11 +15,11 @@
 
 namespace {
 
-QByteArray written(const ResultsModel& model)
+QByteArray written(const ResultsModel& model, const csv::Form& form = {})
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(csv::writeShownRows(model, buffer));
+    EXPECT_TRUE(csv::writeShownRows(model, buffer, form));
     return buffer.data();
 }
 
@@ -95,12 +95,15 @@ TEST(CsvWriter, LargeResultCrossesTheBuffer)
         }
 }
 
-// The bytes of the shown rows as Export-Csv writes them, one cell at a time in display order.
-QByteArray expectedFile(const ResultsModel& model)
+// The bytes of the shown rows in the given form, one cell at a time in display order.
+QByteArray expectedFile(const ResultsModel& model, const csv::Form& form = {})
 {
     QByteArray out("\xEF\xBB\xBF");
-    auto field = [&out](std::string_view cell) {
+    const QByteArray separator = form.separator.toUtf8();
+    auto field = [&out, &form](std::string_view cell) {
         out += '"';
+        if (form.guardFormulas && !cell.empty() && QByteArrayView("=+-@\t\r").contains(cell.front()))
+            out += '\'';
         for (const char c : cell) {
             out += c;
             if (c == '"')
@@ -110,14 +113,14 @@ QByteArray expectedFile(const ResultsModel& model)
     };
     for (int c = 0; c < model.columnCount(); ++c) {
         if (c > 0)
-            out += ',';
+            out += separator;
         field(model.store().cell(0, c));
     }
     out += "\r\n";
     for (int r = 0; r < model.rowCount(); ++r) {
         for (int c = 0; c < model.columnCount(); ++c) {
             if (c > 0)
-                out += ',';
+                out += separator;
             field(model.cellBytes(model.sourceRow(r), c));
         }
         out += "\r\n";
@@ -149,6 +152,64 @@ TEST(CsvWriter, SortedRowsAcrossBlocksKeepTheirCellsAndEdits)
     model.setColumnFilter(1, QStringLiteral("DB1"));
     ASSERT_LT(model.rowCount(), rows);
     EXPECT_TRUE(written(model) == expectedFile(model));
+
+    // Excel's form through the same blocks: every field apart by its separator, formulas guarded.
+    ASSERT_TRUE(model.setCellText(1, 2, QStringLiteral("=HYPERLINK(\"x\")")));
+    const csv::Form excel = csv::excelForm(QStringLiteral(";"));
+    EXPECT_TRUE(written(model, excel) == expectedFile(model, excel));
+    EXPECT_TRUE(written(model, excel).contains(";\"'=HYPERLINK(\"\"x\"\")\""));
+}
+
+// Excel's form: the separator between fields, and an apostrophe before a cell a spreadsheet would
+// evaluate (header cells too); Export-Csv's form keeps every cell as it is, so Import-Csv reads it back.
+TEST(CsvWriter, ExcelFormSeparatesByTheListSeparatorAndGuardsFormulas)
+{
+    ResultsModel model;
+    model.setStore(csv::parse(QByteArray("\xEF\xBB\xBF\"=Name\",\"Note\"\r\n"
+                                         "\"=1+2\",\"+41 22\"\r\n"
+                                         "\"-5\",\"@SUM(A1)\"\r\n"
+                                         "\"\tx\",\"\rx\"\r\n"
+                                         "\"a=b; c\",\"\"\r\n"
+                                         "\"'=kept\",\"\"\"=quoted\"\"\"\r\n")));
+    EXPECT_EQ(written(model, csv::excelForm(QStringLiteral(";"))), QByteArray("\xEF\xBB\xBF\"'=Name\";\"Note\"\r\n"
+                                                                              "\"'=1+2\";\"'+41 22\"\r\n"
+                                                                              "\"'-5\";\"'@SUM(A1)\"\r\n"
+                                                                              "\"'\tx\";\"'\rx\"\r\n"
+                                                                              "\"a=b; c\";\"\"\r\n"
+                                                                              "\"'=kept\";\"\"\"=quoted\"\"\"\r\n"));
+    const QByteArray exportCsv = written(model);
+    EXPECT_TRUE(exportCsv.startsWith("\xEF\xBB\xBF\"=Name\",\"Note\"\r\n\"=1+2\",\"+41 22\"\r\n"))
+        << exportCsv.toStdString();
+
+    // A separator of more than one byte is written whole; one that would break the records is not used.
+    const struct {
+        const char16_t* separator;
+        const char* header;
+    } separators[] = {
+        {u"\u060C", "\"'=Name\"\xD8\x8C\"Note\""}, // the Arabic comma
+        {u"", "\"'=Name\",\"Note\""},
+        {u"\"", "\"'=Name\",\"Note\""},
+        {u";\r\n", "\"'=Name\",\"Note\""},
+    };
+    for (const auto& c : separators)
+        EXPECT_TRUE(written(model, csv::excelForm(QString::fromUtf16(c.separator)))
+                        .startsWith(QByteArray("\xEF\xBB\xBF") + c.header))
+            << c.header;
+}
+
+// The file type chosen in the save box picks the form.
+TEST(CsvWriter, FormForType)
+{
+    const QStringList types = csv::saveTypes().split(QStringLiteral(";;"));
+    ASSERT_EQ(types, QStringList({csv::ExportCsvType, csv::ExcelCsvType}));
+    const csv::Form excel = csv::formForType(types[1], QStringLiteral(";"));
+    EXPECT_EQ(excel.separator, QStringLiteral(";"));
+    EXPECT_TRUE(excel.guardFormulas);
+    for (const QString& other : {types[0], QString(), QStringLiteral("All files (*)")}) {
+        const csv::Form form = csv::formForType(other, QStringLiteral(";"));
+        EXPECT_EQ(form.separator, QStringLiteral(","));
+        EXPECT_FALSE(form.guardFormulas);
+    }
 }
 
 TEST(CsvWriter, FailedSaveLeavesNoFileAndKeepsTheOldOne)

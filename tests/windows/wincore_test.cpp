@@ -3,6 +3,7 @@
 #include "codepage.h"
 #include "command_line.h"
 #include "ldap_search.h"
+#include "locale_info.h"
 #include "owner_only.h"
 #include "registry.h"
 #include "user_name.h"
@@ -148,6 +149,18 @@ TEST_CASE("user: GetUserNameExW(NameDnsDomain) gives the DNS domain and the acco
     std::printf("  NameDnsDomain: \"%s\" (error %lu when empty)\n", utf8(name).c_str(),
                 name.empty() ? GetLastError() : 0ul);
     CHECK_MSG(name.empty() || name.find(L'\\') != std::wstring::npos, utf8(name));
+}
+
+// ---- regional settings ------------------------------------------------------------------------
+
+TEST_CASE("locale: GetLocaleInfoEx(LOCALE_SLIST) gives the list separator Save as CSV's Excel form uses")
+{
+    CHECK_MSG(wincore::listSeparator(L"de-DE") == L";", utf8(wincore::listSeparator(L"de-DE")));
+    CHECK_MSG(wincore::listSeparator(L"fr-FR") == L";", utf8(wincore::listSeparator(L"fr-FR")));
+    CHECK_MSG(wincore::listSeparator(L"en-US") == L",", utf8(wincore::listSeparator(L"en-US")));
+    CHECK(wincore::listSeparator(L"no-such-locale").empty());
+    // The user's own setting: the prefix is English (United States).
+    CHECK_MSG(wincore::listSeparator() == L",", utf8(wincore::listSeparator()));
 }
 
 // ---- code pages -------------------------------------------------------------------------------
