@@ -113,8 +113,8 @@ TEST_F(SaveCsv, MenuItemsCancelFailureAndNoRowsShown)
 {
     const QList<QAction*> items = form->PopupMenu1->actions();
     ASSERT_GE(items.size(), 4);
-    EXPECT_EQ(items[items.size() - 2]->text(), QStringLiteral("Save as CSV…"));
-    EXPECT_EQ(items[items.size() - 1]->text(), QStringLiteral("Action history…"));
+    EXPECT_EQ(items[items.size() - 2]->text(), QStringLiteral("Save as &CSV…"));
+    EXPECT_EQ(items[items.size() - 1]->text(), QStringLiteral("Action &history…"));
     EXPECT_TRUE(items[items.size() - 3]->isSeparator());
     EXPECT_EQ(items[items.size() - 4], form->S1);
 
