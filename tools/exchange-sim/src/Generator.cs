@@ -49,35 +49,27 @@ public static class Generator
 
     // The fixture organisation plus the OU "Bulk" with 1,500 mailboxes, 1,200 of them with a move
     // request: more than a cmdlet returns without -ResultSize.
-    public static int RunLargeOu(string[] args)
-    {
-        if (args.Length != 2)
-        {
-            Console.Error.WriteLine("usage: ExchangeSim --generate-large-ou FIXTURE.json OUT.json");
-            return 2;
-        }
-        OrgState? state;
-        using (var fs = File.OpenRead(args[0])) state = System.Text.Json.JsonSerializer.Deserialize(fs, StateJson.Default.OrgState);
-        if (state is null) return 1;
-        AddLargeOu(state, 1500, 1200);
-        Store.WriteState(state, Path.GetFullPath(args[1]), indented: false);
-        return 0;
-    }
+    public static int RunLargeOu(string[] args) =>
+        RunVariant(args, "--generate-large-ou", state => AddLargeOu(state, 1500, 1200), indented: false);
 
     // The fixture organisation with an Exchange 2010 server still in it: EXSRV10 (Version 14.3) with
     // DB10 and DB11, and Walter Legacy's completed move from DB10 to DB11 of that era.
-    public static int RunExchange2010(string[] args)
+    public static int RunExchange2010(string[] args) =>
+        RunVariant(args, "--generate-exchange2010", AddExchange2010, indented: true);
+
+    // Reads the fixture, adds the variant's part and writes the organisation.
+    private static int RunVariant(string[] args, string option, Action<OrgState> add, bool indented)
     {
         if (args.Length != 2)
         {
-            Console.Error.WriteLine("usage: ExchangeSim --generate-exchange2010 FIXTURE.json OUT.json");
+            Console.Error.WriteLine($"usage: ExchangeSim {option} FIXTURE.json OUT.json");
             return 2;
         }
         OrgState? state;
         using (var fs = File.OpenRead(args[0])) state = System.Text.Json.JsonSerializer.Deserialize(fs, StateJson.Default.OrgState);
         if (state is null) return 1;
-        AddExchange2010(state);
-        Store.WriteState(state, Path.GetFullPath(args[1]), indented: true);
+        add(state);
+        Store.WriteState(state, Path.GetFullPath(args[1]), indented);
         return 0;
     }
 

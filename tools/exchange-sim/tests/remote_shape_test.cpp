@@ -2,6 +2,7 @@
 // a cancelled move that lingers, and an Exchange 2010 server whose completed moves a newer server
 // must not clear. Scripts run through the pwsh stand-in, as the console runs them.
 #include "sim_org.h"
+#include "sim_run.h"
 #include "test_env.h"
 
 #include <QJsonArray>
@@ -26,20 +27,14 @@ PwshRun pwsh(const SimOrg& org, const QString& body, const QString& server = QSt
                                  .arg(server) +
                              body + QStringLiteral("\r\nRemove-PSSession $session\r\n"))
                                 .toUtf8());
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("NO_COLOR"), QStringLiteral("1"));
-    p.setProcessEnvironment(env);
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start(QStringLiteral("pwsh"), {QStringLiteral("-NonInteractive"), QStringLiteral("-File"), path});
+    const RunResult ran =
+        runProgram(QStringLiteral("pwsh"), {QStringLiteral("-NonInteractive"), QStringLiteral("-File"), path});
     PwshRun r;
-    if (!p.waitForFinished(600000))
-        return r;
-    r.exitCode = p.exitCode();
-    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n'))
+    r.exitCode = ran.exitCode;
+    for (const QString& line : ran.out.split(u'\n'))
         if (!line.trimmed().isEmpty())
             r.lines << line.trimmed();
-    r.err = QString::fromUtf8(p.readAllStandardError());
+    r.err = ran.err;
     return r;
 }
 

@@ -2,6 +2,7 @@
 // file that is there merging into it, Exchange's ten default request names, completed requests
 // kept 30 days, and a share the Exchange servers cannot write failing the request.
 #include "sim_org.h"
+#include "sim_run.h"
 #include "test_env.h"
 
 #include <QDateTime>
@@ -19,12 +20,6 @@ const QString Preamble = QStringLiteral("$session=New-PSSession -ConfigurationNa
                                         "http://EXSRV01.corp.example.com/powershell\r\n"
                                         "Import-PSSession $Session | Out-Null\r\n");
 
-struct RunResult {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 class SimExports : public ::testing::Test {
 protected:
     SimOrg org;
@@ -33,26 +28,10 @@ protected:
     {
         const QString path = org.tmpPath() + QStringLiteral("/commands.ps1");
         testenv::writeAll(path, (Preamble + body + QStringLiteral("\r\n")).toUtf8());
-        QProcess p;
-        p.setProgram(QStringLiteral("pwsh"));
-        p.setArguments({QStringLiteral("-NonInteractive"), QStringLiteral("-File"), path});
-        p.setStandardInputFile(QProcess::nullDevice());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("NO_COLOR"), QStringLiteral("1"));
-        p.setProcessEnvironment(env);
-        p.start();
-        RunResult r;
-        if (!p.waitForStarted(30000) || !p.waitForFinished(600000)) {
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        RunResult r =
+            runProgram(QStringLiteral("pwsh"), {QStringLiteral("-NonInteractive"), QStringLiteral("-File"), path});
         // One line: the engine wraps messages and starts each continued line with "|".
-        r.err = QString::fromUtf8(p.readAllStandardError())
-                    .simplified()
-                    .replace(QStringLiteral(" | "), QStringLiteral(" "));
+        r.err = r.err.simplified().replace(QStringLiteral(" | "), QStringLiteral(" "));
         return r;
     }
 

@@ -3,6 +3,7 @@
 // then the CSV it exported, the organisation's state and the journal of cmdlet calls are checked.
 #include "result_columns.h"
 #include "sim_org.h"
+#include "sim_run.h"
 #include "test_env.h"
 
 #include <QDir>
@@ -30,36 +31,6 @@ namespace {
 const QString Preamble = QStringLiteral("$session=New-PSSession -ConfigurationName Microsoft.Exchange -ConnectionUri "
                                         "http://EXSRV01.corp.example.com/powershell\r\n"
                                         "Import-PSSession $Session\r\n");
-
-struct RunResult {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// Runs a script file through a stand-in on PATH, as the console does; standard input is closed.
-RunResult runProgram(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.setProgram(program);
-    p.setArguments(args);
-    p.setStandardInputFile(QProcess::nullDevice());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("NO_COLOR"), QStringLiteral("1"));
-    p.setProcessEnvironment(env);
-    p.start();
-    RunResult r;
-    if (!p.waitForStarted(30000) || !p.waitForFinished(600000)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("did not run or did not end: ") + p.errorString();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 // Error text as one line: the engine wraps messages and puts "|" before each continued line.
 QString flat(const QString& err)
