@@ -17,8 +17,10 @@ constexpr int kTries = 5;
 // row $i; only the rows it found not done are read again. The first reading shows its errors, the
 // later ones only record them ($checkErrors), so the log does not repeat them. `after` adds rows
 // that need no second look.
+} // namespace
+
 QStringList rowsCheck(const QString& rowCount, const QStringList& setup, const QStringList& row,
-                      const QStringList& after = {})
+                      const QStringList& after)
 {
     QStringList lines{QStringLiteral("$notDone = [System.Collections.Generic.List[string]]::new()"),
                       u"$rows = " % rowCount,
@@ -37,6 +39,8 @@ QStringList rowsCheck(const QString& rowCount, const QStringList& setup, const Q
                  "foreach ($line in $notDone) { $line; Write-Error -Message $line -ErrorAction SilentlyContinue }");
     return lines;
 }
+
+namespace {
 
 QString databaseCheck(const QString& wanted, const QString& reason)
 {

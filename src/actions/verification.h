@@ -14,4 +14,10 @@ namespace actions {
 
 QStringList verificationLines(BulkAction action, const ModeWords& modes);
 
+// The read-back's frame, which the monitor actions share: `rowCount` is the script's expression for
+// the number of rows; `row` checks row $i and adds its reason to $notDone when it is not done
+// (reading with -ErrorAction $checkErrors); `setup` runs before each reading, `after` once at the end.
+QStringList rowsCheck(const QString& rowCount, const QStringList& setup, const QStringList& row,
+                      const QStringList& after = {});
+
 } // namespace actions

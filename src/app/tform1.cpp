@@ -152,6 +152,10 @@ void TForm1::buildLayout()
     BtnStart->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     BtnStart->setMinimumWidth(130);
     BtnStart->setCursor(Qt::PointingHandCursor);
+    CBAutoRefresh = new QCheckBox(QStringLiteral("Auto refresh"), topBar);
+    CBAutoRefresh->setObjectName(QStringLiteral("CBAutoRefresh"));
+    CBAutoRefresh->setToolTip(QStringLiteral("Refresh the monitor shown every 2 minutes"));
+    CBAutoRefresh->setEnabled(false);
 
     // Screen readers announce each box by what it holds.
     sLabel1->setBuddy(ComboBox1);
@@ -171,6 +175,7 @@ void TForm1::buildLayout()
     top->addWidget(CBOU, 1, 1);
     top->addWidget(BtnOU, 1, 2);
     top->addWidget(CBAllServers, 1, 4, 1, 2);
+    top->addWidget(CBAutoRefresh, 1, 6, Qt::AlignRight);
     top->setColumnStretch(6, 1);
     top->addWidget(BtnStart, 0, 7, 2, 1);
     root->addWidget(topBar);
@@ -279,6 +284,7 @@ void TForm1::connectHandlers()
     connect(BtnStart, &QPushButton::clicked, this, &TForm1::BtnStartClick);
     connect(ComboBox2, &QComboBox::activated, this, &TForm1::ComboBox2Select);
     connect(CBAllServers, &QCheckBox::clicked, this, &TForm1::CBAllServersClick);
+    connect(CBAutoRefresh, &QCheckBox::clicked, this, &TForm1::CBAutoRefreshClick);
     ComboBox1->installEventFilter(this);
     ComboBox1->lineEdit()->installEventFilter(this);
     connect(L1, &QAction::triggered, this, &TForm1::L1Click);

@@ -2,12 +2,19 @@
 
 #include "action_menu.h"
 #include "audit_record.h"
+#include "auto_refresh.h"
 #include "bulk_actions.h"
+#include "monitor_actions.h"
+#include "monitor_state.h"
 #include "remembered_session.h"
 #include "services.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QString>
+
+#include <array>
+#include <functional>
 
 class QCheckBox;
 class QKeyEvent;
@@ -18,6 +25,8 @@ class QAction;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
+class QTimer;
+class CellStore;
 class Dialogs;
 class BusyIndicator;
 class LogPanel;
@@ -52,6 +61,8 @@ public:
     QToolButton* BtnOU = nullptr;
     QCheckBox* CBAllServers = nullptr;
     QPushButton* BtnStart = nullptr;
+    // The monitors refresh by themselves while this is checked (off at start).
+    QCheckBox* CBAutoRefresh = nullptr;
     // Work area
     ResultsGrid* AdvStringGrid1 = nullptr;
     QLabel* Records_found = nullptr;
@@ -81,6 +92,9 @@ public:
     QAction* L1 = nullptr;
     QAction* C1 = nullptr;
     QAction* S1 = nullptr;
+    // The monitors' items: Suspend, Resume, Resume and hold before completion, Set bad item limit…,
+    // Save report… (tform1_monitor.cpp), in actions::MonitorAction order.
+    std::array<QAction*, actions::MonitorActionCount> monitorItems{};
     QAction* S3 = nullptr; // "Save as CSV…", also Ctrl+S
     QAction* H1 = nullptr; // "Action history…", also Ctrl+H
 
@@ -102,6 +116,8 @@ public:
     int LoadedRowCount = 0;
     // The query that produced the grid, which names its saved file; the query box may since show another.
     QString ShownQuery;
+    // Its kind, -1 before any.
+    int ShownKind = -1;
 
     // Wait indicator: shows sLabel5, sLabel6 with the given text and sArcPreloader1, or hides all three.
     void showWaitIndicator(const QString& text);
@@ -118,6 +134,10 @@ public:
 
     // Query handlers.
     void BtnStartClick();
+    // The query of `kind` into the grid. A refresh of the monitor shown keeps the grid's sort, filters
+    // and selection and the monitor's memory; an automatic one tells its failures in the log only.
+    // Returns whether Exchange refused it for the user's shell limit or budget.
+    bool runQuery(int kind, bool automatic);
     void ComboBox2Select();
     void CBAllServersClick();
     // True when the key is swallowed.
@@ -148,6 +168,15 @@ public:
     void R1Click();
     // Fills the move dialog's list from the selected rows and shows it modally.
     void M1Click();
+    // The monitors (tform1_monitor.cpp): an item of the menu, the auto refresh's tick.
+    void runMonitorAction(actions::MonitorAction action);
+    void CBAutoRefreshClick();
+    void refreshTimerTick();
+    QTimer* refreshTimer() const { return m_refreshTimer; }
+    monitor::AutoRefresh& autoRefresh() { return m_autoRefresh; }
+    monitor::ProgressMemory& progressMemory() { return m_progress; }
+    // The time a refresh is taken at; tests give their own.
+    void setMonitorClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
     // Items, captions and mode words as the last opening left them.
     const actions::MenuState& menuState() const { return m_menu; }
 
@@ -181,6 +210,16 @@ private:
     // Adds items 0..7 of the action menu and connects them (tform1_actions.cpp).
     void buildActionItems();
     void runBulkAction(actions::BulkAction action);
+    // The tail every action shares: the confirmation (unless none), the run, its report and audit
+    // record. `record` is composed once the mode is known; `afterRun` sees the outcome before the record.
+    void runActionPlan(const actions::ActionPlan& plan, const std::function<audit::Record(runs::RunMode)>& record,
+                       const std::function<void(const runs::Outcome&)>& afterRun = {});
+    // The monitors' items after R1, and their handlers (tform1_monitor.cpp).
+    void buildMonitorItems();
+    // The monitor's State column filled in the rows just read, from what earlier refreshes saw.
+    void fillMonitorStates(CellStore& store);
+    // Arms the auto refresh's next tick, or stops it when unchecked or no monitor is shown.
+    void armAutoRefresh();
     // Shows the records a run just added when the history is open.
     void reloadHistory();
     // Every entry of the box's list, in order.
@@ -196,4 +235,8 @@ private:
     remembered::Session m_remembered;
     // The OU box's enter handler is under way; it lets events through, which may enter it again.
     bool m_enteringOuBox = false;
+    monitor::ProgressMemory m_progress;
+    monitor::AutoRefresh m_autoRefresh;
+    QTimer* m_refreshTimer = nullptr;
+    std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTimeUtc(); };
 };

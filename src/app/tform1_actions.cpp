@@ -50,6 +50,7 @@ void TForm1::buildActionItems()
                                                     {R1, BulkAction::R1}};
     for (const auto& [item, action] : bulk)
         connect(item, &QAction::triggered, this, [this, action = action] { runBulkAction(action); });
+    buildMonitorItems();
 }
 
 bool TForm1::PopupMenu1Popup()
@@ -63,6 +64,21 @@ bool TForm1::PopupMenu1Popup()
         return current >= 0 && column < AdvStringGrid1->columnCount() ? AdvStringGrid1->cellText(current, column)
                                                                       : QString();
     };
+    // A monitor's rows have items of their own; the bulk items keep their state for the next result.
+    const std::optional<actions::MonitorKind> monitor =
+        actions::monitorKindOf(input.header0, AdvStringGrid1->headerText(1));
+    if (monitor) {
+        if (input.busy || input.selectedRowCount < 1)
+            return false;
+        for (QAction* item : {M2, E1, S2, M1, D1, E2, D2, R1})
+            item->setVisible(false);
+        const auto shown = actions::monitorItems(*monitor, input.selectedRowCount);
+        for (int i = 0; i < actions::MonitorActionCount; ++i)
+            monitorItems[size_t(i)]->setVisible(shown[size_t(i)]);
+        return true;
+    }
+    for (QAction* item : monitorItems)
+        item->setVisible(false);
     const std::optional<actions::MenuState> state = actions::decideActionMenu(m_menu, input);
     if (!state)
         return false;
@@ -97,6 +113,23 @@ void TForm1::runBulkAction(BulkAction action)
         dialogs().error(plan.error);
         return;
     }
+    const QString server = ComboBox1->currentText();
+    runActionPlan(
+        plan,
+        [&](runs::RunMode mode) {
+            return actions::auditRecord(input, m_menu,
+                                        {QDateTime::currentDateTimeUtc(), m_services.userPrincipalName, server, mode});
+        },
+        [this](const runs::Outcome& outcome) {
+            // Rows left alone on purpose get a box of their own that names the reason, after the run's report.
+            if (actions::refusedForExchange2010(outcome))
+                dialogs().error(actions::exchange2010RefusalMessage());
+        });
+}
+
+void TForm1::runActionPlan(const actions::ActionPlan& plan, const std::function<audit::Record(runs::RunMode)>& compose,
+                           const std::function<void(const runs::Outcome&)>& afterRun)
+{
     // A real run, or a test run of the same script with -WhatIf on its changing calls (test_run.h):
     // the rest of this function is one path for both.
     runs::RunMode mode = runs::RunMode::Real;
@@ -123,8 +156,7 @@ void TForm1::runBulkAction(BulkAction action)
     // The wait indicator is painted before anything else happens.
     request.beforePolicyCall = [] { QCoreApplication::processEvents(); };
     request.beforeCapture = [this] { Memo1->clear(); };
-    audit::Record record = actions::auditRecord(
-        input, m_menu, {QDateTime::currentDateTimeUtc(), m_services.userPrincipalName, request.server, mode});
+    audit::Record record = compose(mode);
     ui::ScriptKeeper keeper(m_services.auditFile);
     keeper.watch(request);
     // What the run prints about its rows goes into the audit record.
@@ -139,9 +171,8 @@ void TForm1::runBulkAction(BulkAction action)
                                                         BtnStart->setEnabled(true);
                                                     }},
                                                    request, plan.successMessage, mode, plan.rowCount);
-    // Rows left alone on purpose get a box of their own that names the reason, after the run's report.
-    if (actions::refusedForExchange2010(outcome))
-        dialogs().error(actions::exchange2010RefusalMessage());
+    if (afterRun)
+        afterRun(outcome);
     record.tally = rowWatch.tally();
     ui::recordRun(dialogs(), m_services.auditFile, std::move(record), outcome, &keeper);
     reloadHistory();

@@ -1,6 +1,8 @@
 // The query run: the Execute button, and the rules that tie the scope controls to the query kind.
 #include "tform1.h"
 
+#include "cell_store.h"
+#include "command_check.h"
 #include "dialogs.h"
 #include "no_wsman.h"
 #include "outcome.h"
@@ -22,74 +24,117 @@ void TForm1::BtnStartClick()
     // The button is disabled during any run; a call that still arrives then is ignored.
     if (runs().isRunning())
         return;
+    runQuery(ComboBox2->currentIndex(), false);
+}
 
-    if (AdvStringGrid1->isRowSelectionMode())
-        AdvStringGrid1->unselectDisplayRows(0, LastUnselectedRow);
-    Records_found->setText(QStringLiteral("Items count: 0"));
+bool TForm1::runQuery(int kind, bool automatic)
+{
+    const bool monitor = queries::isMonitor(kind);
+    // Executing the monitor shown again is a refresh of it: the view and the memory stay.
+    const bool refresh =
+        monitor && kind == ShownKind && AdvStringGrid1->headerText(0) == queries::firstColumnHeader(kind);
+    if (!refresh) {
+        if (AdvStringGrid1->isRowSelectionMode())
+            AdvStringGrid1->unselectDisplayRows(0, LastUnselectedRow);
+        Records_found->setText(QStringLiteral("Items count: 0"));
+    }
 
     const QString server = ComboBox1->currentText();
-    if (ComboBox2->currentText().isEmpty() || server.isEmpty()) {
-        dialogs().warning(QStringLiteral("Please, specify your query and Exchange server name!"));
-        return;
+    if ((!automatic && ComboBox2->currentText().isEmpty()) || server.isEmpty()) {
+        if (automatic)
+            appendLog(QStringLiteral("Auto refresh: no Exchange server is chosen."));
+        else
+            dialogs().warning(QStringLiteral("Please, specify your query and Exchange server name!"));
+        return false;
     }
     // The server name stands unquoted in the script, so a name with blanks or quotes would change it.
     if (!quoting::isHostName(server)) {
-        dialogs().warning(QStringLiteral("\"%1\" is not a valid Exchange server name. A server name may hold only "
-                                         "letters, digits, hyphens, underscores and dots.")
-                              .arg(server));
-        return;
+        const QString text = QStringLiteral("\"%1\" is not a valid Exchange server name. A server name may hold only "
+                                            "letters, digits, hyphens, underscores and dots.")
+                                 .arg(server);
+        if (automatic)
+            appendLog(text);
+        else
+            dialogs().warning(text);
+        return false;
     }
 
     BtnStart->setEnabled(false);
-    showWaitIndicator(QStringLiteral("Executing your query..."));
-    AdvStringGrid1->resetGrid();
+    showWaitIndicator(automatic ? QStringLiteral("Refreshing the monitor...")
+                                : QStringLiteral("Executing your query..."));
+    if (!refresh) {
+        AdvStringGrid1->resetGrid();
+        m_progress.clear();
+    }
 
     queries::QueryInputs inputs;
-    inputs.kind = ComboBox2->currentIndex();
+    inputs.kind = kind;
     inputs.server = server;
     inputs.ou = CBOU->currentText();
     inputs.allServers = CBAllServers->isChecked();
     inputs.userDomain = UserDomain;
-    const QString queryName = ComboBox2->currentText();
+    const QString queryName = queries::queryKindNames().value(kind);
 
     bool failed = false;
     bool noSession = false;
     bool stopped = false;
+    bool limitRefused = false;
+    QString missingNeed;
     runs::NoWsmanWatch wsman;
     if (!queries::firstColumnHeader(inputs.kind).isEmpty()) {
         runs::Request request;
         request.scriptName = envelope::QueryScript;
         request.server = server;
-        request.body = [&inputs](const QString& folder) {
+        // A kind whose cmdlets come with a role asks the session for them first (command_check.h).
+        request.needs = queries::queryNeeds(kind);
+        request.body = [&inputs, &request](const QString& folder) {
             inputs.tmpDir = folder;
-            return QStringList{queries::composeQuery(inputs)};
+            return runs::commandCheckLines(request.needs) + QStringList{queries::composeQuery(inputs)};
         };
         request.resultName = envelope::QueryResult;
         request.beforePolicyCall = [this] { Memo1->clear(); };
         request.afterPolicyCall = [this] {
             appendLog(QStringLiteral("Please wait. Running the powershell script..."));
         };
-        request.log = [this, &wsman](const QString& chunk) {
+        QString output;
+        request.log = [this, &wsman, &output, monitor](const QString& chunk) {
             wsman.feed(chunk);
+            if (monitor)
+                output += chunk;
             appendLog(chunk);
         };
-        request.loadResult = [this, &queryName](const QString& results) {
+        request.loadResult = [this, &queryName, kind, monitor, refresh](const QString& results) {
             ShownQuery = queryName;
-            if (envelope::FileSizeOf(results) > 10)
-                AdvStringGrid1->loadCsvFile(results);
-            AdvStringGrid1->autoSizeColumns(10);
+            ShownKind = kind;
+            if (envelope::FileSizeOf(results) > 10) {
+                if (monitor)
+                    AdvStringGrid1->reloadCsvFile(results, queries::monitor_columns::Guid,
+                                                  [this](CellStore& store) { fillMonitorStates(store); });
+                else
+                    AdvStringGrid1->loadCsvFile(results);
+            } else if (refresh) {
+                // Every request has gone since the last refresh.
+                AdvStringGrid1->resetGrid();
+                m_progress.clear();
+            }
+            if (!refresh)
+                AdvStringGrid1->autoSizeColumns(10);
             AdvStringGrid1->setFilteringEnabled(true);
         };
         // PowerShell's own failures show in the log and as an empty grid; only our side's are boxed.
         const runs::Outcome outcome = runs().run(request);
         noSession = runs::sessionNotOpened(outcome);
         stopped = runs::scriptStopped(outcome);
+        missingNeed = outcome.missingNeed;
+        limitRefused =
+            monitor && outcome.status != runs::Outcome::Status::Succeeded && monitor::isShellLimitOrBudgetError(output);
         if (outcome.status == runs::Outcome::Status::Failed && !noSession) {
             failed = true;
             // The box sends the user to the log, so the reason is written there.
             appendLog(outcome.error);
-            dialogs().error(QStringLiteral("There was an error while executing the query!\nPlease, see the powershell "
-                                           "log for more information."));
+            if (!automatic)
+                dialogs().error(QStringLiteral("There was an error while executing the query!\nPlease, see the "
+                                               "powershell log for more information."));
         }
     }
 
@@ -99,13 +144,39 @@ void TForm1::BtnStartClick()
     // After an error "no results" reads truer than a count of 0, which would claim an empty result.
     Records_found->setText(failed || stopped ? QStringLiteral("Items count: no results")
                                              : QStringLiteral("Items count: ") + QString::number(LoadedRowCount));
+    // A monitor the session refused shows nothing, so there is nothing to refresh.
+    if (!missingNeed.isEmpty() && !refresh)
+        ShownKind = -1;
+    // The auto refresh offers itself while a monitor is shown.
+    CBAutoRefresh->setEnabled(queries::isMonitor(ShownKind));
+    if (!CBAutoRefresh->isEnabled())
+        CBAutoRefresh->setChecked(false);
+    QString warning;
     // Without a WSMan client every query fails the same way; the empty grid alone would not say why.
     if (wsman.found())
-        dialogs().warning(runs::noWsmanClientMessage());
-    else if (noSession)
-        dialogs().warning(runs::sessionNotOpenedMessage(server));
+        warning = runs::noWsmanClientMessage();
+    else if (!missingNeed.isEmpty()) {
+        // The session lacks the monitor's cmdlets: one box names the role, and nothing is loaded.
+        const QString role = runs::grantingRole(missingNeed);
+        const QString text =
+            QStringLiteral("%1 needs the \"%2\" role: the Exchange session on %3 has no %4.\nBy default no role "
+                           "group holds that role; ask for it to be added to one of yours.")
+                .arg(queryName, role.isEmpty() ? QStringLiteral("Mailbox Import Export") : role, server, missingNeed);
+        if (automatic)
+            appendLog(text);
+        else
+            dialogs().information(text);
+    } else if (noSession)
+        warning = runs::sessionNotOpenedMessage(server);
     else if (stopped)
-        dialogs().warning(runs::queryStoppedMessage());
+        warning = runs::queryStoppedMessage();
+    if (!warning.isEmpty()) {
+        if (automatic)
+            appendLog(warning);
+        else
+            dialogs().warning(warning);
+    }
+    return limitRefused;
 }
 
 void TForm1::ComboBox2Select()

@@ -18,6 +18,7 @@
 #include <QListView>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSet>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -121,6 +122,76 @@ void ResultsGrid::loadCsvFile(const QString& path)
     m_model->setStore(std::move(store));
     m_header->setSortIndicator(-1, Qt::AscendingOrder);
     clearRange();
+}
+
+void ResultsGrid::reloadCsvFile(const QString& path, int keyColumn, const std::function<void(CellStore&)>& prepare)
+{
+    const int sortColumn = m_model->sortColumn();
+    const Qt::SortOrder sortOrder = m_model->sortOrder();
+    std::vector<std::pair<int, QString>> filters;
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        if (const std::optional<QString> value = m_model->columnFilter(c))
+            filters.emplace_back(c, *value);
+    const bool keyed = keyColumn >= 0 && keyColumn < m_model->columnCount();
+    QSet<QString> selectedKeys;
+    if (keyed && isRowSelectionMode())
+        for (const int row : selectedRows())
+            selectedKeys.insert(m_model->cellText(row, keyColumn));
+    QString currentKey;
+    const QModelIndex current = currentIndex();
+    const int currentColumn = current.isValid() ? current.column() : 0;
+    if (keyed && current.isValid())
+        currentKey = m_model->cellText(m_model->sourceRow(current.row()), keyColumn);
+    const int hScroll = horizontalScrollBar()->value();
+    const int vScroll = verticalScrollBar()->value();
+
+    if (m_popup)
+        m_popup->close();
+    CellStore store = csv::readFile(path);
+    if (prepare)
+        prepare(store);
+    m_model->setStore(std::move(store));
+    clearRange();
+    for (const auto& [column, value] : filters)
+        if (column < m_model->columnCount())
+            m_model->setColumnFilter(column, value);
+    if (sortColumn >= 0 && sortColumn < m_model->columnCount()) {
+        m_model->sort(sortColumn, sortOrder);
+        m_header->setSortIndicator(sortColumn, sortOrder);
+    } else {
+        m_header->setSortIndicator(-1, Qt::AscendingOrder);
+    }
+    if (keyed && keyColumn < m_model->columnCount() && (!selectedKeys.isEmpty() || !currentKey.isEmpty())) {
+        // Adjacent display rows become one range; the rows are walked in display order.
+        QItemSelection selection;
+        const int last = m_model->columnCount() - 1;
+        int first = -1, previous = -1, currentRow = -1;
+        for (int row = 0; row < m_model->rowCount(); ++row) {
+            const QString key = m_model->cellText(m_model->sourceRow(row), keyColumn);
+            if (currentRow < 0 && !currentKey.isEmpty() && key == currentKey)
+                currentRow = row;
+            if (!selectedKeys.contains(key))
+                continue;
+            if (first >= 0 && row != previous + 1) {
+                selection.append(QItemSelectionRange(m_model->index(first, 0), m_model->index(previous, last)));
+                first = -1;
+            }
+            if (first < 0)
+                first = row;
+            previous = row;
+        }
+        if (first >= 0)
+            selection.append(QItemSelectionRange(m_model->index(first, 0), m_model->index(previous, last)));
+        if (currentRow >= 0)
+            selectionModel()->setCurrentIndex(m_model->index(currentRow, currentColumn), QItemSelectionModel::NoUpdate);
+        if (!selection.isEmpty())
+            selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        if (!isRowSelectionMode() && currentRow >= 0)
+            setRange(currentRow, currentColumn, currentRow, currentColumn);
+    }
+    updateGeometries();
+    horizontalScrollBar()->setValue(hScroll);
+    verticalScrollBar()->setValue(vScroll);
 }
 
 void ResultsGrid::autoSizeColumns(int extraPixels)

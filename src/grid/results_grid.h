@@ -7,6 +7,8 @@
 #include <QTableView>
 #include <QVector>
 
+#include <functional>
+
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -38,6 +40,10 @@ public:
     // Loads an Export-Csv file (header line and records). Throws std::runtime_error when the file
     // cannot be opened or read; malformed content loads as far as it goes.
     void loadCsvFile(const QString& path);
+    // A refresh of the result shown: loads the file as loadCsvFile does, lets `prepare` fill cells of
+    // the new rows before they are shown, then gives back the sort, the column filters, the selected
+    // rows, the current cell and the scroll position, rows matched by their value in keyColumn.
+    void reloadCsvFile(const QString& path, int keyColumn, const std::function<void(CellStore&)>& prepare);
     // Fits every column to its widest content in the header and a sample of rows, plus extraPixels.
     void autoSizeColumns(int extraPixels);
     void setFilteringEnabled(bool on);

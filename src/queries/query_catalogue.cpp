@@ -2,6 +2,8 @@
 
 #include "quoting.h"
 
+#include <QStringBuilder>
+
 namespace queries {
 
 namespace {
@@ -34,12 +36,50 @@ QString mailboxTail(const QueryInputs& in)
                           "databaseprohibitsendreceivequota, disconnectreason,mailboxguid | export-csv -Path \"") +
            exportTail(in);
 }
+// The monitors' common columns after the name: the State column comes first, empty, and is filled by
+// the console. BytesTransferred is empty until the copy starts; the message's first line only.
+QString monitorColumns(const QString& name, const QString& alias, const QString& items, const QString& target,
+                       const QString& guid)
+{
+    return u"select @{name=\"State\"; expression={\"\"}}, " % name % u", " % alias %
+           u", BatchName, Status, StatusDetail, PercentComplete, @{name=\"BytesTransferred (GB)\"; expression={if "
+           u"($_.BytesTransferred) {" %
+           sizeExpression(QStringLiteral("BytesTransferred")) % u"} else {0}}}, ItemsTransferred, " % items %
+           u", BadItemsEncountered, LargeItemsEncountered, SourceDatabase, " % target %
+           u", LastUpdateTimestamp, @{name=\"Message\"; expression={(\"$($_.Message)\" -split \"`r?`n\")[0]}}, " % guid;
+}
 } // namespace
 
 QStringList queryKindNames()
 {
-    return {QStringLiteral("Mailbox Databases"), QStringLiteral("Server Components state"),
-            QStringLiteral("User Mailboxes"), QStringLiteral("Move Requests"), QStringLiteral("Mailbox Delegations")};
+    return {QStringLiteral("Mailbox Databases"),   QStringLiteral("Server Components state"),
+            QStringLiteral("User Mailboxes"),      QStringLiteral("Move Requests"),
+            QStringLiteral("Mailbox Delegations"), QStringLiteral("Move Monitor"),
+            QStringLiteral("Export Monitor")};
+}
+
+bool isMonitor(int kind)
+{
+    return kind == MoveMonitor || kind == ExportMonitor;
+}
+
+QString monitorSecondHeader(int kind)
+{
+    switch (kind) {
+    case MoveMonitor:
+        return QStringLiteral("DisplayName");
+    case ExportMonitor:
+        return QStringLiteral("Name");
+    default:
+        return {};
+    }
+}
+
+QStringList queryNeeds(int kind)
+{
+    if (kind == ExportMonitor)
+        return {QStringLiteral("Get-MailboxExportRequest"), QStringLiteral("Get-MailboxExportRequestStatistics")};
+    return {};
 }
 
 QString composeQuery(const QueryInputs& in)
@@ -103,6 +143,21 @@ QString composeQuery(const QueryInputs& in)
                               "@{Name=\"User\";Expression={$_.identity}} | Export-Csv \"") +
                exportTail(in);
 
+    case MoveMonitor:
+        // Requests are named by their mailbox's GUID, which Suspend-, Resume- and Set-MoveRequest take.
+        return u"Get-MoveRequest -ResultSize Unlimited | Get-MoveRequestStatistics | " %
+               monitorColumns(QStringLiteral("DisplayName"), QStringLiteral("Alias"),
+                              QStringLiteral("TotalMailboxItemCount"), QStringLiteral("TargetDatabase"),
+                              QStringLiteral("ExchangeGuid")) %
+               u" | export-csv -Path \"" % exportTail(in);
+
+    case ExportMonitor:
+        return u"Get-MailboxExportRequest -ResultSize Unlimited | Get-MailboxExportRequestStatistics | " %
+               monitorColumns(QStringLiteral("Name"), QStringLiteral("SourceAlias"),
+                              QStringLiteral("EstimatedTransferItemCount"), QStringLiteral("FilePath"),
+                              QStringLiteral("RequestGuid")) %
+               u" | export-csv -Path \"" % exportTail(in);
+
     default:
         return {};
     }
@@ -121,6 +176,9 @@ QString firstColumnHeader(int kind)
         return QStringLiteral("DisplayName");
     case MailboxDelegations:
         return QStringLiteral("UserWithFullAccessPermissions");
+    case MoveMonitor:
+    case ExportMonitor:
+        return QStringLiteral("State");
     default:
         return {};
     }

@@ -12,7 +12,34 @@ enum QueryKind {
     UserMailboxes = 2,
     MoveRequests = 3,
     MailboxDelegations = 4,
+    MoveMonitor = 5,
+    ExportMonitor = 6,
 };
+
+// The monitors' columns. Both share one shape, so the State decision and the actions read the same
+// positions; the first column is the State the console computes, written empty by the script.
+namespace monitor_columns {
+inline constexpr int State = 0;
+inline constexpr int Name = 1; // DisplayName of a move, Name of an export
+inline constexpr int Status = 4;
+inline constexpr int StatusDetail = 5;
+inline constexpr int PercentComplete = 6;
+inline constexpr int BytesTransferred = 7;
+inline constexpr int LastUpdateTimestamp = 14;
+inline constexpr int Message = 15;
+inline constexpr int Guid = 16; // ExchangeGuid of a move (its mailbox), RequestGuid of an export
+inline constexpr int Count = 17;
+} // namespace monitor_columns
+
+// Whether the kind is one of the two monitors.
+bool isMonitor(int kind);
+
+// The header of the monitors' second column, which tells a move monitor from an export monitor.
+QString monitorSecondHeader(int kind);
+
+// The cmdlets a kind's session must hold, checked before the query (command_check.h): the export
+// monitor's come with the "Mailbox Import Export" role only.
+QStringList queryNeeds(int kind);
 
 // The entries of the query box, in index order.
 QStringList queryKindNames();
@@ -27,7 +54,7 @@ struct QueryInputs {
     QString tmpDir; // the folder the result file goes to, with a trailing separator
 };
 
-// The body of the query for the kind and scope, or empty text for a kind outside the five.
+// The body of the query for the kind and scope, or empty text for a kind outside the seven.
 // Values inside double-quoted pieces are escaped, so ordinary values give the plain text.
 QString composeQuery(const QueryInputs& inputs);
 

@@ -13,7 +13,9 @@ inline const QRegularExpression& changingCmdlet()
     static const QRegularExpression re(
         QStringLiteral("\\b(Mount-Database|Dismount-Database|Set-MailboxDatabase|Set-ServerComponentState|"
                        "Remove-Mailbox|Remove-StoreMailbox|New-MailboxExportRequest|Remove-MailboxPermission|"
-                       "Remove-MoveRequest|New-MoveRequest)\\b"));
+                       "Remove-MoveRequest|New-MoveRequest|Suspend-MoveRequest|Resume-MoveRequest|Set-MoveRequest|"
+                       "Suspend-MailboxExportRequest|Resume-MailboxExportRequest|Set-MailboxExportRequest|"
+                       "Export-Clixml)\\b"));
     return re;
 }
 

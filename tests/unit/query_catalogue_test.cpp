@@ -67,10 +67,46 @@ TEST(QueryCatalogue, EveryKindAndScopeGivesItsExactText)
         EXPECT_EQ(queries::composeQuery(c.in).toStdString(), c.expected.toStdString()) << c.name;
 }
 
-TEST(QueryCatalogue, KindOutsideTheFiveGivesNoScript)
+TEST(QueryCatalogue, KindOutsideTheSevenGivesNoScript)
 {
     EXPECT_TRUE(queries::composeQuery(inputs(-1)).isEmpty());
-    EXPECT_TRUE(queries::composeQuery(inputs(5)).isEmpty());
+    EXPECT_TRUE(queries::composeQuery(inputs(7)).isEmpty());
+    EXPECT_TRUE(queries::firstColumnHeader(7).isEmpty());
+}
+
+// The monitors: one shape for both, the State column first and empty, the GUID last.
+TEST(QueryCatalogue, MonitorsGiveTheirExactTextAndShape)
+{
+    const QString move = QStringLiteral(
+        R"X(Get-MoveRequest -ResultSize Unlimited | Get-MoveRequestStatistics | select @{name="State"; expression={""}}, DisplayName, Alias, BatchName, Status, StatusDetail, PercentComplete, @{name="BytesTransferred (GB)"; expression={if ($_.BytesTransferred) {[math]::Round(($_.BytesTransferred.ToString().Split("(")[1].Split(" ")[0].Replace(",","")/1GB),2)} else {0}}}, ItemsTransferred, TotalMailboxItemCount, BadItemsEncountered, LargeItemsEncountered, SourceDatabase, TargetDatabase, LastUpdateTimestamp, @{name="Message"; expression={("$($_.Message)" -split "`r?`n")[0]}}, ExchangeGuid | export-csv -Path "/tmp/run/\results.csv" -NoTypeInformation -Encoding UTF8)X");
+    const QString exports = QStringLiteral(
+        R"X(Get-MailboxExportRequest -ResultSize Unlimited | Get-MailboxExportRequestStatistics | select @{name="State"; expression={""}}, Name, SourceAlias, BatchName, Status, StatusDetail, PercentComplete, @{name="BytesTransferred (GB)"; expression={if ($_.BytesTransferred) {[math]::Round(($_.BytesTransferred.ToString().Split("(")[1].Split(" ")[0].Replace(",","")/1GB),2)} else {0}}}, ItemsTransferred, EstimatedTransferItemCount, BadItemsEncountered, LargeItemsEncountered, SourceDatabase, FilePath, LastUpdateTimestamp, @{name="Message"; expression={("$($_.Message)" -split "`r?`n")[0]}}, RequestGuid | export-csv -Path "/tmp/run/\results.csv" -NoTypeInformation -Encoding UTF8)X");
+    EXPECT_EQ(queries::composeQuery(inputs(queries::MoveMonitor)).toStdString(), move.toStdString());
+    EXPECT_EQ(queries::composeQuery(inputs(queries::ExportMonitor, QStringLiteral("OU=x"), true)).toStdString(),
+              exports.toStdString());
+
+    EXPECT_EQ(queries::queryKindNames().mid(5),
+              (QStringList{QStringLiteral("Move Monitor"), QStringLiteral("Export Monitor")}));
+    EXPECT_EQ(queries::firstColumnHeader(queries::MoveMonitor), QStringLiteral("State"));
+    EXPECT_EQ(queries::firstColumnHeader(queries::ExportMonitor), QStringLiteral("State"));
+    EXPECT_FALSE(queries::isMonitor(queries::MoveRequests));
+    // Only the export monitor's cmdlets come with a role, and its session is asked for both.
+    EXPECT_TRUE(queries::queryNeeds(queries::MoveMonitor).isEmpty());
+    EXPECT_EQ(queries::queryNeeds(queries::ExportMonitor),
+              (QStringList{QStringLiteral("Get-MailboxExportRequest"),
+                           QStringLiteral("Get-MailboxExportRequestStatistics")}));
+    // Every named column sits where the console reads it (counted in the select list).
+    for (const QString& text : {move, exports}) {
+        const QString select =
+            text.section(QStringLiteral(" | select "), 1).section(QStringLiteral(" | export-csv"), 0, 0);
+        int depth = 0, column = 0;
+        for (const QChar c : select) {
+            depth += c == u'{' ? 1 : c == u'}' ? -1 : 0;
+            column += c == u',' && depth == 0;
+        }
+        EXPECT_EQ(column + 1, queries::monitor_columns::Count);
+        EXPECT_TRUE(select.endsWith(u"Guid"));
+    }
 }
 
 TEST(QueryCatalogue, ValuesInDoubleQuotedPiecesCannotLeaveTheirQuotes)
