@@ -20,7 +20,7 @@ public class DatabaseNotMountedException : Exception { public DatabaseNotMounted
 // the script: that is how a missing or damaged organisation stops a run. Get- cmdlets walk copies
 // of the lists, so a change further down the same pipeline (Get-MoveRequest | Remove-MoveRequest)
 // does not disturb them.
-public static class Cmdlets
+public static partial class Cmdlets
 {
     private const string ResultSizeWarning =
         "By default, only the first 1000 items are returned. Use the ResultSize parameter to specify the number of items returned. To return all items, specify \"-ResultSize Unlimited\". Be aware that, depending on the actual number of items, returning all items can take a long time and consume a large amount of memory. Also, we don't recommend storing the results in a variable. Instead, pipe the results to another task or script to perform batch changes.";
@@ -92,6 +92,13 @@ public static class Cmdlets
                 case "Remove-StoreMailbox": RemoveStoreMailbox(call); break;
                 case "New-MailboxExportRequest": NewMailboxExportRequest(call); break;
                 case "Get-MailboxExportRequest": GetMailboxExportRequest(call); break;
+                case "Get-MailboxExportRequestStatistics": GetMailboxExportRequestStatistics(call); break;
+                case "Suspend-MoveRequest": SuspendRequest(call, export: false); break;
+                case "Resume-MoveRequest": ResumeRequest(call, export: false); break;
+                case "Set-MoveRequest": SetRequest(call, export: false); break;
+                case "Suspend-MailboxExportRequest": SuspendRequest(call, export: true); break;
+                case "Resume-MailboxExportRequest": ResumeRequest(call, export: true); break;
+                case "Set-MailboxExportRequest": SetRequest(call, export: true); break;
                 case "Get-OrganizationalUnit": GetOrganizationalUnit(call); break;
                 default:
                     return new ErrorRecord(new NotSupportedException($"The simulated organisation has no implementation of {name}."), "NotImplemented", ErrorCategory.NotImplemented, null);
@@ -132,7 +139,11 @@ public static class Cmdlets
     // Commands a role grants: the session offers only those of the signed-in administrator's roles.
     private static readonly (string role, string[] commands)[] RoleGatedCommands =
     {
-        ("Mailbox Import Export", new[] { "New-MailboxExportRequest", "Get-MailboxExportRequest" }),
+        ("Mailbox Import Export", new[]
+        {
+            "New-MailboxExportRequest", "Get-MailboxExportRequest", "Get-MailboxExportRequestStatistics", "Suspend-MailboxExportRequest",
+            "Resume-MailboxExportRequest", "Set-MailboxExportRequest",
+        }),
     };
 
     public static string[] ParametersNotGranted() => Store.Org.State.ParametersNotGranted?.ToArray() ?? Array.Empty<string>();
@@ -933,6 +944,7 @@ public static class Cmdlets
         if (c.Has("TargetDatabase") && target is null) return;
         var source = c.Has("SourceDatabase") ? ResolveDatabase(c, c.Raw("SourceDatabase")) : null;
         if (c.Has("SourceDatabase") && source is null) return;
+        var batch = c.Str("BatchName");
         var limit = c.Raw("ResultSize") is UnlimitedCount rs ? rs.Limit : 1000u;
         uint written = 0;
         foreach (var r in org.State.MoveRequests.ToArray())
@@ -941,6 +953,7 @@ public static class Cmdlets
             if (status is not null && !string.Equals(r.Status, status, StringComparison.OrdinalIgnoreCase)) continue;
             if (target is not null && !string.Equals(r.TargetDatabase, target.Name, StringComparison.OrdinalIgnoreCase)) continue;
             if (source is not null && !string.Equals(r.SourceDatabase, source.Name, StringComparison.OrdinalIgnoreCase)) continue;
+            if (batch is not null && !string.Equals(r.BatchName, batch, StringComparison.OrdinalIgnoreCase)) continue;
             if (limit is not null && written >= limit)
             {
                 if (!c.Has("ResultSize")) c.Warn(ResultSizeWarning);
@@ -949,12 +962,6 @@ public static class Cmdlets
             c.Write(org.ToMoveRequest(r));
             written++;
         }
-    }
-
-    private static void GetMoveRequestStatistics(Call c)
-    {
-        var r = ResolveMoveRequest(c, c.Raw("Identity"));
-        if (r is not null) c.Write(Store.Org.ToMoveStatistics(r));
     }
 
     private static void RemoveMoveRequest(Call c)
@@ -1071,9 +1078,17 @@ public static class Cmdlets
             TargetArchiveDatabase = archiveTargetName,
             PrimaryOnly = primaryOnly,
             ArchiveOnly = archiveOnly,
-            BadItemLimit = (c.Raw("BadItemLimit") as UnlimitedInt)?.Value,
+            BadItemLimit = Requests.Stored(c.Raw("BadItemLimit")),
+            LargeItemLimit = Requests.Stored(c.Raw("LargeItemLimit")),
+            BatchName = c.Str("BatchName"),
+            SuspendWhenReadyToComplete = c.Switch("SuspendWhenReadyToComplete"),
             QueuedTimestamp = DateTime.Now,
         };
+        if (c.Switch("Suspend"))
+        {
+            rec.Status = "Suspended";
+            rec.SuspendedTimestamp = rec.QueuedTimestamp;
+        }
         org.State.MoveRequests.Add(rec);
         org.Invalidate();
         Store.MarkChanged();
@@ -1178,7 +1193,8 @@ public static class Cmdlets
         var rec = new ExportRequestRec
         {
             Name = name, Mailbox = m.Guid, FilePath = path, IsArchive = isArchive, Status = "Queued",
-            RequestGuid = Guid.NewGuid().ToString(), Created = DateTime.Now,
+            RequestGuid = Guid.NewGuid().ToString(), Created = DateTime.Now, BatchName = c.Str("BatchName"),
+            BadItemLimit = Requests.Stored(c.Raw("BadItemLimit")),
         };
         if (Shares.Root is not null)
         {
@@ -1193,58 +1209,5 @@ public static class Cmdlets
         org.State.ExportRequests.Add(rec);
         Store.MarkChanged();
         c.Write(ToExport(org, rec));
-    }
-
-    private static MailboxExportRequest ToExport(Org org, ExportRequestRec rec)
-    {
-        var m = org.MailboxByGuid(rec.Mailbox);
-        var identity = m is null ? rec.Mailbox : org.MailboxIdentity(m);
-        return new MailboxExportRequest
-        {
-            Name = rec.Name,
-            Mailbox = identity,
-            Status = rec.Status,
-            FilePath = rec.FilePath,
-            IsArchive = rec.IsArchive,
-            RequestGuid = Guid.TryParse(rec.RequestGuid, out var g) ? g : Guid.Empty,
-            Identity = identity + "\\" + rec.Name,
-        };
-    }
-
-    private static void GetMailboxExportRequest(Call c)
-    {
-        var org = Store.Org;
-        // Completed requests past their age limit are gone, as Exchange removes them.
-        var live = org.State.ExportRequests.Where(e => !Expired(e)).ToArray();
-        if (c.Has("Identity"))
-        {
-            // "<mailbox>\<name>", as the request's own Identity reads.
-            var text = c.Str("Identity") ?? "";
-            var cut = text.LastIndexOf('\\');
-            var owner = cut > 0 ? org.FindMailboxes(text[..cut]) : new List<MailboxRec>();
-            var named = cut > 0 ? text[(cut + 1)..] : "";
-            var hit = owner.Count == 1
-                ? live.FirstOrDefault(e => string.Equals(e.Mailbox, owner[0].Guid, StringComparison.OrdinalIgnoreCase) &&
-                                           string.Equals(e.Name, named, StringComparison.OrdinalIgnoreCase))
-                : null;
-            if (hit is null) c.NotFound(text);
-            else c.Write(ToExport(org, hit));
-            return;
-        }
-        MailboxRec? only = null;
-        if (c.Has("Mailbox"))
-        {
-            only = ResolveMailbox(c, c.Raw("Mailbox"));
-            if (only is null) return;
-        }
-        var name = c.Str("Name");
-        var status = c.Str("Status");
-        foreach (var e in live)
-        {
-            if (only is not null && !string.Equals(e.Mailbox, only.Guid, StringComparison.OrdinalIgnoreCase)) continue;
-            if (name is not null && !string.Equals(e.Name, name, StringComparison.OrdinalIgnoreCase)) continue;
-            if (status is not null && !string.Equals(e.Status, status, StringComparison.OrdinalIgnoreCase)) continue;
-            c.Write(ToExport(org, e));
-        }
     }
 }

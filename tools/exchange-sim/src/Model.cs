@@ -147,22 +147,74 @@ public sealed class PermissionRec
     public bool Deny { get; set; }
 }
 
-public sealed class MoveRequestRec
+// What move and export requests share: the Mailbox Replication service's progress and the
+// request's own settings.
+public abstract class RequestRec
+{
+    public string Status { get; set; } = "Queued";
+    // Set while the request stalls or after it failed; otherwise derived from Status.
+    public string? StatusDetail { get; set; }
+    public int PercentComplete { get; set; }
+    public string? BatchName { get; set; }
+    // Absent: 0, Exchange's default; -1: Unlimited.
+    public int? BadItemLimit { get; set; }
+    public int? LargeItemLimit { get; set; }
+    // Null: the share of the mailbox's size and item count that PercentComplete stands for.
+    public long? BytesTransferred { get; set; }
+    public long? ItemsTransferred { get; set; }
+    [JsonIgnore(Condition = JsonIgnoreCondition.WhenWritingDefault)] public int BadItemsEncountered { get; set; }
+    [JsonIgnore(Condition = JsonIgnoreCondition.WhenWritingDefault)] public int LargeItemsEncountered { get; set; }
+    public DateTime? StartTimestamp { get; set; }
+    public DateTime? LastUpdateTimestamp { get; set; }
+    public DateTime? SuspendedTimestamp { get; set; }
+    public DateTime? FailureTimestamp { get; set; }
+    public string? FailureType { get; set; }
+    public string? FailureMessage { get; set; }
+    // An informational message (a stall's), shown while no failure or suspend comment is.
+    public string? Message { get; set; }
+    public string? SuspendComment { get; set; }
+    [JsonIgnore(Condition = JsonIgnoreCondition.WhenWritingDefault)] public bool SuspendWhenReadyToComplete { get; set; }
+    // How the request moves on between calls of its statistics cmdlet; none: it does not move.
+    public ProgressRec? Progress { get; set; }
+    // The request's report: one entry a line, oldest first.
+    public List<string>? Report { get; set; }
+}
+
+// Progress counted in calls of Get-MoveRequestStatistics / Get-MailboxExportRequestStatistics for
+// the request, so tests see the same steps on every run.
+public sealed class ProgressRec
+{
+    // Percent gained by each call while the request runs; 0 keeps it where it is (a stuck request).
+    public int PercentPerCall { get; set; }
+    // A stall that begins once PercentComplete reaches StallAtPercent and lasts StallCalls calls
+    // (null: until the request is suspended or removed), with Exchange's StatusDetail and message.
+    public int? StallAtPercent { get; set; }
+    public int? StallCalls { get; set; }
+    public string? StallDetail { get; set; }
+    public string? StallMessage { get; set; }
+    // A failure once PercentComplete reaches FailAtPercent; it strikes once, so a resumed request goes on.
+    public int? FailAtPercent { get; set; }
+    public string? FailureType { get; set; }
+    public string? FailureMessage { get; set; }
+    public string? FailureDetail { get; set; }
+    public int? BadItemsAtFailure { get; set; }
+    // Kept by the simulator: calls seen, calls spent stalled, whether the stall is over.
+    public int Calls { get; set; }
+    public int StalledCalls { get; set; }
+    public bool StallDone { get; set; }
+}
+
+public sealed class MoveRequestRec : RequestRec
 {
     public string Mailbox { get; set; } = "";
-    public string Status { get; set; } = "Queued";
-    public int PercentComplete { get; set; }
     public string? SourceDatabase { get; set; }
     public string? TargetDatabase { get; set; }
     public string? SourceArchiveDatabase { get; set; }
     public string? TargetArchiveDatabase { get; set; }
     public bool PrimaryOnly { get; set; }
     public bool ArchiveOnly { get; set; }
-    public int? BadItemLimit { get; set; }
     public DateTime? QueuedTimestamp { get; set; }
-    public DateTime? StartTimestamp { get; set; }
     public DateTime? CompletionTimestamp { get; set; }
-    public string? FailureMessage { get; set; }
     // Removed while the move ran: the Mailbox Replication Service cancels it on its own time, so the
     // request stays visible until then (UTC).
     public DateTime? GoneAt { get; set; }
@@ -170,17 +222,15 @@ public sealed class MoveRequestRec
     [JsonIgnore] public bool Gone => GoneAt is { } t && DateTime.UtcNow >= t;
 }
 
-public sealed class ExportRequestRec
+public sealed class ExportRequestRec : RequestRec
 {
     public string Name { get; set; } = "MailboxExport";
     public string Mailbox { get; set; } = "";
     public string FilePath { get; set; } = "";
     public bool IsArchive { get; set; }
-    public string Status { get; set; } = "Queued";
     public string RequestGuid { get; set; } = "";
     public DateTime? Created { get; set; }
     public DateTime? Completed { get; set; }
-    public string? FailureMessage { get; set; }
 }
 
 [JsonSourceGenerationOptions(

@@ -182,11 +182,14 @@ public sealed class MoveRequest : IHasIdentity
     public string DisplayName { get; init; } = "";
     public string Alias { get; init; } = "";
     public string Status { get; init; } = "";
+    public string? BatchName { get; init; }
     public string? SourceDatabase { get; init; }
     public string? TargetDatabase { get; init; }
     public string? SourceArchiveDatabase { get; init; }
     public string? TargetArchiveDatabase { get; init; }
     public Guid ExchangeGuid { get; init; }
+    public bool Suspend { get; init; }
+    public bool SuspendWhenReadyToComplete { get; init; }
     public string RequestStyle { get; init; } = "IntraOrg";
     public string Direction { get; init; } = "Pull";
     public string Identity { get; init; } = "";
@@ -199,14 +202,18 @@ public sealed class MoveRequestStatistics : IHasIdentity
     internal MoveRequestRec Rec = null!;
     internal UnlimitedSize TotalMailboxSizeValue { get; init; } = null!;
     internal UnlimitedSize? TotalArchiveSizeValue { get; init; }
+    internal ByteQuantifiedSize BytesTransferredValue { get; init; } = null!;
     public string DisplayName { get; init; } = "";
     public string Alias { get; init; } = "";
+    public string? BatchName { get; init; }
     public string Status { get; init; } = "";
     public string StatusDetail { get; init; } = "";
     public string TotalMailboxSize => TotalMailboxSizeValue.ToString();
     public ulong TotalMailboxItemCount { get; init; }
     public string? TotalArchiveSize => TotalArchiveSizeValue?.ToString();
     public int PercentComplete { get; init; }
+    public string BytesTransferred => BytesTransferredValue.ToString();
+    public ulong ItemsTransferred { get; init; }
     public string? SourceServer { get; init; }
     public string? SourceDatabase { get; init; }
     public string? TargetServer { get; init; }
@@ -216,12 +223,22 @@ public sealed class MoveRequestStatistics : IHasIdentity
     public string? TargetArchiveServer { get; init; }
     public string? TargetArchiveDatabase { get; init; }
     public string? BadItemLimit { get; init; }
+    public int BadItemsEncountered { get; init; }
+    public string? LargeItemLimit { get; init; }
+    public int LargeItemsEncountered { get; init; }
+    public bool SuspendWhenReadyToComplete { get; init; }
     public DateTime? QueuedTimestamp { get; init; }
     public DateTime? StartTimestamp { get; init; }
+    public DateTime? LastUpdateTimestamp { get; init; }
+    public DateTime? SuspendedTimestamp { get; init; }
     public DateTime? CompletionTimestamp { get; init; }
     public DateTime? FailureTimestamp { get; init; }
+    public string? FailureType { get; init; }
     public string? Message { get; init; }
+    public string? Report { get; init; }
     public Guid ExchangeGuid { get; init; }
+    public Guid RequestGuid { get; init; }
+    public string MailboxIdentity { get; init; } = "";
     public string Identity { get; init; } = "";
     string IHasIdentity.IdentityText => Identity;
     public override string ToString() => Identity;
@@ -240,11 +257,52 @@ public sealed class OrganizationalUnit : IHasIdentity
 
 public sealed class MailboxExportRequest : IHasIdentity
 {
+    internal ExportRequestRec Rec = null!;
     public string Name { get; init; } = "";
     public string Mailbox { get; init; } = "";
     public string Status { get; init; } = "";
+    public string? BatchName { get; init; }
     public string FilePath { get; init; } = "";
     public bool IsArchive { get; init; }
+    public bool Suspend { get; init; }
+    public Guid RequestGuid { get; init; }
+    public string Identity { get; init; } = "";
+    string IHasIdentity.IdentityText => Identity;
+    public override string ToString() => Identity;
+}
+
+public sealed class MailboxExportRequestStatistics : IHasIdentity
+{
+    internal ExportRequestRec Rec = null!;
+    internal ByteQuantifiedSize EstimatedTransferSizeValue { get; init; } = null!;
+    internal ByteQuantifiedSize BytesTransferredValue { get; init; } = null!;
+    public string Name { get; init; } = "";
+    public string Status { get; init; } = "";
+    public string StatusDetail { get; init; } = "";
+    public string SourceAlias { get; init; } = "";
+    public string SourceMailboxIdentity { get; init; } = "";
+    public string? SourceDatabase { get; init; }
+    public bool SourceIsArchive { get; init; }
+    public string FilePath { get; init; } = "";
+    public string? BatchName { get; init; }
+    public int PercentComplete { get; init; }
+    public string EstimatedTransferSize => EstimatedTransferSizeValue.ToString();
+    public ulong EstimatedTransferItemCount { get; init; }
+    public string BytesTransferred => BytesTransferredValue.ToString();
+    public ulong ItemsTransferred { get; init; }
+    public string? BadItemLimit { get; init; }
+    public int BadItemsEncountered { get; init; }
+    public string? LargeItemLimit { get; init; }
+    public int LargeItemsEncountered { get; init; }
+    public DateTime? QueuedTimestamp { get; init; }
+    public DateTime? StartTimestamp { get; init; }
+    public DateTime? LastUpdateTimestamp { get; init; }
+    public DateTime? SuspendedTimestamp { get; init; }
+    public DateTime? CompletionTimestamp { get; init; }
+    public DateTime? FailureTimestamp { get; init; }
+    public string? FailureType { get; init; }
+    public string? Message { get; init; }
+    public string? Report { get; init; }
     public Guid RequestGuid { get; init; }
     public string Identity { get; init; } = "";
     string IHasIdentity.IdentityText => Identity;
@@ -326,6 +384,15 @@ public sealed class MoveRequestIdParameter : IdParameter
     public MoveRequestIdParameter(MoveRequest request) : base(request, request.Rec) { }
     public MoveRequestIdParameter(MoveRequestStatistics stats) : base(stats, stats.Rec) { }
     public MoveRequestIdParameter(Mailbox mailbox) : base(mailbox.ExchangeGuid.ToString()) { }
+}
+
+// An export request: "<mailbox>\<name>", its RequestGuid, or an object a Get- cmdlet wrote.
+public sealed class MailboxExportRequestIdParameter : IdParameter
+{
+    public MailboxExportRequestIdParameter(string text) : base(text) { }
+    public MailboxExportRequestIdParameter(Guid guid) : base(guid.ToString()) { }
+    public MailboxExportRequestIdParameter(MailboxExportRequest request) : base(request, request.Rec) { }
+    public MailboxExportRequestIdParameter(MailboxExportRequestStatistics stats) : base(stats, stats.Rec) { }
 }
 
 public sealed class DatabaseIdParameter : IdParameter

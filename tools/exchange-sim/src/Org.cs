@@ -401,16 +401,19 @@ public sealed class Org
             DisplayName = m?.DisplayName ?? r.Mailbox,
             Alias = m?.Alias ?? "",
             Status = r.Status,
+            BatchName = r.BatchName,
             SourceDatabase = DbPair(r.SourceDatabase).db,
             TargetDatabase = DbPair(r.TargetDatabase).db,
             SourceArchiveDatabase = DbPair(r.SourceArchiveDatabase).db,
             TargetArchiveDatabase = DbPair(r.TargetArchiveDatabase).db,
             ExchangeGuid = Guid.Parse(r.Mailbox),
+            Suspend = r.Status is "Suspended" or "AutoSuspended",
+            SuspendWhenReadyToComplete = r.SuspendWhenReadyToComplete,
             Identity = m is null ? r.Mailbox : MailboxIdentity(m),
         };
     }
 
-    public MoveRequestStatistics ToMoveStatistics(MoveRequestRec r)
+    public MoveRequestStatistics ToMoveStatistics(MoveRequestRec r, string? report = null)
     {
         var m = MailboxByGuid(r.Mailbox);
         var src = DbPair(r.SourceDatabase);
@@ -419,22 +422,21 @@ public sealed class Org
         var atgt = DbPair(r.TargetArchiveDatabase);
         long size = r.ArchiveOnly ? m?.Archive?.Size ?? 0 : m?.Size ?? 0;
         long items = r.ArchiveOnly ? m?.Archive?.ItemCount ?? 0 : m?.ItemCount ?? 0;
+        var identity = m is null ? r.Mailbox : MailboxIdentity(m);
         return new MoveRequestStatistics
         {
             Rec = r,
             DisplayName = m?.DisplayName ?? r.Mailbox,
             Alias = m?.Alias ?? "",
+            BatchName = r.BatchName,
             Status = r.Status,
-            StatusDetail = r.Status switch
-            {
-                "InProgress" => "CopyingMessages",
-                "Failed" => "FailedOther",
-                _ => r.Status,
-            },
+            StatusDetail = Requests.StatusDetail(r),
             TotalMailboxSizeValue = UnlimitedSize.FromBytes(size),
             TotalMailboxItemCount = (ulong)Math.Max(0, items),
             TotalArchiveSizeValue = m?.Archive is null ? null : UnlimitedSize.FromBytes(m.Archive.Size),
             PercentComplete = r.PercentComplete,
+            BytesTransferredValue = new ByteQuantifiedSize((ulong)Math.Max(0, Requests.Bytes(r, size))),
+            ItemsTransferred = (ulong)Math.Max(0, Requests.Items(r, items)),
             SourceServer = src.server,
             SourceDatabase = src.db,
             TargetServer = tgt.server,
@@ -443,14 +445,25 @@ public sealed class Org
             SourceArchiveDatabase = asrc.db,
             TargetArchiveServer = atgt.server,
             TargetArchiveDatabase = atgt.db,
-            BadItemLimit = r.BadItemLimit?.ToString(System.Globalization.CultureInfo.InvariantCulture),
+            BadItemLimit = Requests.LimitText(r.BadItemLimit),
+            BadItemsEncountered = r.BadItemsEncountered,
+            LargeItemLimit = Requests.LimitText(r.LargeItemLimit),
+            LargeItemsEncountered = r.LargeItemsEncountered,
+            SuspendWhenReadyToComplete = r.SuspendWhenReadyToComplete,
             QueuedTimestamp = r.QueuedTimestamp,
             StartTimestamp = r.StartTimestamp,
+            LastUpdateTimestamp = r.LastUpdateTimestamp ?? r.CompletionTimestamp ?? r.StartTimestamp ?? r.QueuedTimestamp,
+            SuspendedTimestamp = r.SuspendedTimestamp,
             CompletionTimestamp = r.CompletionTimestamp,
-            FailureTimestamp = r.Status == "Failed" ? r.CompletionTimestamp ?? r.StartTimestamp : null,
-            Message = r.FailureMessage,
+            FailureTimestamp = r.Status == "Failed" ? r.FailureTimestamp ?? r.CompletionTimestamp ?? r.StartTimestamp : null,
+            FailureType = r.Status == "Failed" ? r.FailureType ?? "MailboxReplicationPermanentException" : null,
+            Message = Requests.Message(r),
+            Report = report,
             ExchangeGuid = Guid.Parse(r.Mailbox),
-            Identity = m is null ? r.Mailbox : MailboxIdentity(m),
+            // A move request is keyed by its mailbox: its RequestGuid is the mailbox's ExchangeGuid.
+            RequestGuid = Guid.Parse(r.Mailbox),
+            MailboxIdentity = identity,
+            Identity = identity,
         };
     }
 }

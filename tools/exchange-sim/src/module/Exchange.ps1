@@ -225,14 +225,109 @@ function Get-MailboxExportRequest {
     [CmdletBinding(DefaultParameterSetName = 'Identity')]
     param(
         [Parameter(ParameterSetName = 'Identity', Position = 0, ValueFromPipeline = $true)]
-        [string] $Identity,
+        [ExchangeSim.MailboxExportRequestIdParameter] $Identity,
         [Parameter(ParameterSetName = 'MailboxFiltering')]
         [ExchangeSim.MailboxIdParameter] $Mailbox,
+        [Parameter(ParameterSetName = 'MailboxFiltering')]
+        [string] $BatchName,
         [Parameter(ParameterSetName = 'MailboxFiltering')]
         [string] $Name,
         [Parameter(ParameterSetName = 'MailboxFiltering')]
         [ValidateSet('None', 'Queued', 'InProgress', 'AutoSuspended', 'CompletionInProgress', 'Completed', 'CompletedWithWarning', 'Suspended', 'Failed')]
         [string] $Status,
+        [string] $DomainController
+    )
+    process { $simError = [ExchangeSim.Cmdlets]::Invoke($PSCmdlet, $PSBoundParameters); if ($simError) { throw $simError } }
+}
+
+function Get-MailboxExportRequestStatistics {
+    [CmdletBinding(DefaultParameterSetName = 'Identity')]
+    param(
+        [Parameter(ParameterSetName = 'Identity', Mandatory = $true, Position = 0, ValueFromPipeline = $true)]
+        [ExchangeSim.MailboxExportRequestIdParameter] $Identity,
+        [switch] $IncludeReport,
+        [switch] $Diagnostic,
+        [string] $DiagnosticArgument,
+        [switch] $ReportOnly,
+        [string] $DomainController
+    )
+    process { $simError = [ExchangeSim.Cmdlets]::Invoke($PSCmdlet, $PSBoundParameters); if ($simError) { throw $simError } }
+}
+
+function Suspend-MailboxExportRequest {
+    [CmdletBinding(SupportsShouldProcess = $true, ConfirmImpact = 'Medium')]
+    param(
+        [Parameter(Mandatory = $true, Position = 0, ValueFromPipeline = $true)]
+        [ExchangeSim.MailboxExportRequestIdParameter] $Identity,
+        [string] $SuspendComment,
+        [string] $DomainController
+    )
+    process { $simError = [ExchangeSim.Cmdlets]::Invoke($PSCmdlet, $PSBoundParameters); if ($simError) { throw $simError } }
+}
+
+function Resume-MailboxExportRequest {
+    [CmdletBinding(SupportsShouldProcess = $true, ConfirmImpact = 'Medium')]
+    param(
+        [Parameter(Mandatory = $true, Position = 0, ValueFromPipeline = $true)]
+        [ExchangeSim.MailboxExportRequestIdParameter] $Identity,
+        [string] $DomainController
+    )
+    process { $simError = [ExchangeSim.Cmdlets]::Invoke($PSCmdlet, $PSBoundParameters); if ($simError) { throw $simError } }
+}
+
+function Set-MailboxExportRequest {
+    [CmdletBinding(SupportsShouldProcess = $true, ConfirmImpact = 'Medium')]
+    param(
+        [Parameter(Mandatory = $true, Position = 0, ValueFromPipeline = $true)]
+        [ExchangeSim.MailboxExportRequestIdParameter] $Identity,
+        [switch] $AcceptLargeDataLoss,
+        [ExchangeSim.UnlimitedInt] $BadItemLimit,
+        [ExchangeSim.UnlimitedInt] $LargeItemLimit,
+        [string] $BatchName,
+        [string] $Priority,
+        [string] $DomainController
+    )
+    process { $simError = [ExchangeSim.Cmdlets]::Invoke($PSCmdlet, $PSBoundParameters); if ($simError) { throw $simError } }
+}
+
+function Suspend-MoveRequest {
+    [CmdletBinding(SupportsShouldProcess = $true, ConfirmImpact = 'Medium')]
+    param(
+        [Parameter(Mandatory = $true, Position = 0, ValueFromPipeline = $true)]
+        [ExchangeSim.MoveRequestIdParameter] $Identity,
+        [string] $SuspendComment,
+        [ExchangeSim.MailboxIdParameter] $ProxyToMailbox,
+        [string] $DomainController
+    )
+    process { $simError = [ExchangeSim.Cmdlets]::Invoke($PSCmdlet, $PSBoundParameters); if ($simError) { throw $simError } }
+}
+
+function Resume-MoveRequest {
+    [CmdletBinding(SupportsShouldProcess = $true, ConfirmImpact = 'Medium')]
+    param(
+        [Parameter(Mandatory = $true, Position = 0, ValueFromPipeline = $true)]
+        [ExchangeSim.MoveRequestIdParameter] $Identity,
+        [switch] $SuspendWhenReadyToComplete,
+        [ExchangeSim.MailboxIdParameter] $ProxyToMailbox,
+        [string] $DomainController
+    )
+    process { $simError = [ExchangeSim.Cmdlets]::Invoke($PSCmdlet, $PSBoundParameters); if ($simError) { throw $simError } }
+}
+
+function Set-MoveRequest {
+    [CmdletBinding(SupportsShouldProcess = $true, ConfirmImpact = 'Medium')]
+    param(
+        [Parameter(Mandatory = $true, Position = 0, ValueFromPipeline = $true)]
+        [ExchangeSim.MoveRequestIdParameter] $Identity,
+        [switch] $AcceptLargeDataLoss,
+        [ExchangeSim.UnlimitedInt] $BadItemLimit,
+        [ExchangeSim.UnlimitedInt] $LargeItemLimit,
+        [string] $BatchName,
+        [bool] $SuspendWhenReadyToComplete,
+        [datetime] $CompleteAfter,
+        [datetime] $StartAfter,
+        [string] $Priority,
+        [ExchangeSim.MailboxIdParameter] $ProxyToMailbox,
         [string] $DomainController
     )
     process { $simError = [ExchangeSim.Cmdlets]::Invoke($PSCmdlet, $PSBoundParameters); if ($simError) { throw $simError } }
