@@ -285,13 +285,22 @@ public static partial class Cmdlets
         var name = c.Str("Name");
         var status = c.Str("Status");
         var batch = c.Str("BatchName");
+        // Like Get-MoveRequest: the first 1000 unless -ResultSize says otherwise (the cmdlet's reference).
+        var limit = c.Raw("ResultSize") is UnlimitedCount rs ? rs.Limit : 1000u;
+        uint written = 0;
         foreach (var e in live)
         {
             if (only is not null && !string.Equals(e.Mailbox, only.Guid, StringComparison.OrdinalIgnoreCase)) continue;
             if (name is not null && !string.Equals(e.Name, name, StringComparison.OrdinalIgnoreCase)) continue;
             if (status is not null && !string.Equals(e.Status, status, StringComparison.OrdinalIgnoreCase)) continue;
             if (batch is not null && !string.Equals(e.BatchName, batch, StringComparison.OrdinalIgnoreCase)) continue;
+            if (limit is not null && written >= limit)
+            {
+                if (!c.Has("ResultSize")) c.Warn(ResultSizeWarning);
+                break;
+            }
             c.Write(ToExport(org, e));
+            written++;
         }
     }
 

@@ -235,6 +235,7 @@ function Get-MailboxExportRequest {
         [Parameter(ParameterSetName = 'MailboxFiltering')]
         [ValidateSet('None', 'Queued', 'InProgress', 'AutoSuspended', 'CompletionInProgress', 'Completed', 'CompletedWithWarning', 'Suspended', 'Failed')]
         [string] $Status,
+        [ExchangeSim.UnlimitedCount] $ResultSize,
         [string] $DomainController
     )
     process { $simError = [ExchangeSim.Cmdlets]::Invoke($PSCmdlet, $PSBoundParameters); if ($simError) { throw $simError } }
