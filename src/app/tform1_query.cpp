@@ -80,6 +80,7 @@ bool TForm1::runQuery(int kind, bool automatic)
     bool stopped = false;
     bool limitRefused = false;
     QString missingNeed;
+    bool emptied = false;
     runs::NoWsmanWatch wsman;
     if (!queries::firstColumnHeader(inputs.kind).isEmpty()) {
         runs::Request request;
@@ -103,7 +104,7 @@ bool TForm1::runQuery(int kind, bool automatic)
                 output += chunk;
             appendLog(chunk);
         };
-        request.loadResult = [this, &queryName, kind, monitor, refresh](const QString& results) {
+        request.loadResult = [this, &queryName, &emptied, kind, monitor, refresh](const QString& results) {
             ShownQuery = queryName;
             ShownKind = kind;
             if (envelope::FileSizeOf(results) > 10) {
@@ -113,9 +114,8 @@ bool TForm1::runQuery(int kind, bool automatic)
                 else
                     AdvStringGrid1->loadCsvFile(results);
             } else if (refresh) {
-                // Every request has gone since the last refresh.
-                AdvStringGrid1->resetGrid();
-                m_progress.clear();
+                // No rows: every request has gone, if the run ends well (a refused run keeps the rows).
+                emptied = true;
             }
             if (!refresh)
                 AdvStringGrid1->autoSizeColumns(10);
@@ -123,6 +123,10 @@ bool TForm1::runQuery(int kind, bool automatic)
         };
         // PowerShell's own failures show in the log and as an empty grid; only our side's are boxed.
         const runs::Outcome outcome = runs().run(request);
+        if (emptied && outcome.status == runs::Outcome::Status::Succeeded) {
+            AdvStringGrid1->resetGrid();
+            m_progress.clear();
+        }
         noSession = runs::sessionNotOpened(outcome);
         stopped = runs::scriptStopped(outcome);
         missingNeed = outcome.missingNeed;

@@ -9,18 +9,24 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSysInfo>
+#include <QTimer>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
 namespace cols = queries::monitor_columns;
 
 // Mailboxes of the fixture organisation without a move request.
-const QString Throttled = QStringLiteral("aa0d1396-d6b8-58da-b75d-7a56f00b79fa"); // aschmidt, DB01
-const QString Stuck = QStringLiteral("c8b421f7-daf2-5dc0-b7ec-db48dfe9bb93");     // divanov, DB02
-const QString Moving = QStringLiteral("d509ee7f-b8f2-57c5-b612-87066a2613a0");    // leriksen, DB03
+const QString Throttled = QStringLiteral("aa0d1396-d6b8-58da-b75d-7a56f00b79fa");  // aschmidt, DB01
+const QString Stuck = QStringLiteral("c8b421f7-daf2-5dc0-b7ec-db48dfe9bb93");      // divanov, DB02
+const QString Moving = QStringLiteral("d509ee7f-b8f2-57c5-b612-87066a2613a0");     // leriksen, DB03
 const QString Completing = QStringLiteral("7e55db67-eeab-5628-8d4e-948111bcbb61"); // mkowalska, DB04
 
 const QString DoneOne = QStringLiteral("Done: 1 of 1 rows.");
@@ -48,10 +54,11 @@ protected:
                 return r;
             };
             // Exchange pacing one request for as long as it likes, one that stands still, one that moves.
-            requests.append(request(Throttled, "InProgress", 30, "DB01", "DB02",
-                                    {{QStringLiteral("percentPerCall"), 5},
-                                     {QStringLiteral("stallAtPercent"), 30},
-                                     {QStringLiteral("stallDetail"), QStringLiteral("StalledDueToTarget_MdbReplication")}}));
+            requests.append(
+                request(Throttled, "InProgress", 30, "DB01", "DB02",
+                        {{QStringLiteral("percentPerCall"), 5},
+                         {QStringLiteral("stallAtPercent"), 30},
+                         {QStringLiteral("stallDetail"), QStringLiteral("StalledDueToTarget_MdbReplication")}}));
             requests.append(request(Stuck, "InProgress", 40, "DB02", "DB03", {{QStringLiteral("percentPerCall"), 0}}));
             requests.append(request(Moving, "InProgress", 10, "DB03", "DB01", {{QStringLiteral("percentPerCall"), 5}}));
             requests.append(request(Completing, "CompletionInProgress", 95, "DB04", "DB05", {}));
@@ -81,8 +88,7 @@ protected:
     QJsonObject lastCall(const QString& cmdlet) const
     {
         const QJsonArray calls = org.calls(cmdlet);
-        return calls.isEmpty() ? QJsonObject()
-                               : calls.last().toObject()[QStringLiteral("parameters")].toObject();
+        return calls.isEmpty() ? QJsonObject() : calls.last().toObject()[QStringLiteral("parameters")].toObject();
     }
 
     QString log() const { return form->Memo1->toPlainText(); }
@@ -161,10 +167,12 @@ TEST_F(Monitor, SuspendAndResumeAreReadBackAndRecorded)
     EXPECT_TRUE(dialogs().confirmations().front().scriptLines.text().join(u'\n').contains(Moving));
     const QJsonObject suspend = lastCall(QStringLiteral("Suspend-MoveRequest"));
     EXPECT_EQ(suspend[QStringLiteral("Identity")].toString(), Moving);
-    EXPECT_EQ(suspend[QStringLiteral("SuspendComment")].toString(), QStringLiteral("Night window: resume after 22:00 o'clock"));
+    EXPECT_EQ(suspend[QStringLiteral("SuspendComment")].toString(),
+              QStringLiteral("Night window: resume after 22:00 o'clock"));
     EXPECT_TRUE(log().contains(DoneOne)) << log().toStdString();
-    EXPECT_TRUE(dialogs().texts(QStringLiteral("information")).contains(QStringLiteral(
-        "The selected move requests were successfully suspended!")));
+    EXPECT_TRUE(dialogs()
+                    .texts(QStringLiteral("information"))
+                    .contains(QStringLiteral("The selected move requests were successfully suspended!")));
     EXPECT_EQ(lastAuditRecord()[QStringLiteral("item")].toString(), QStringLiteral("MS1"));
     EXPECT_EQ(lastAuditRecord()[QStringLiteral("status")].toString(), QStringLiteral("succeeded"));
 
@@ -191,7 +199,8 @@ TEST_F(Monitor, ASuspensionOfACompletingRowIsRefusedBeforeAnyScript)
     choose(form->monitorItems[0]);
     const QStringList errors = dialogs().texts(QStringLiteral("error"));
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors.front().contains(QStringLiteral("(%1): CompletionInProgress").arg(Completing))) << errors.front().toStdString();
+    EXPECT_TRUE(errors.front().contains(QStringLiteral("(%1): CompletionInProgress").arg(Completing)))
+        << errors.front().toStdString();
     EXPECT_FALSE(errors.front().contains(Moving));
     // Nothing asked, nothing run.
     EXPECT_TRUE(dialogs().texts(QStringLiteral("input")).isEmpty());
@@ -248,6 +257,67 @@ TEST_F(Monitor, TestRunBadItemLimitAndReportOfOneRow)
     EXPECT_FALSE(form->D2->isVisible());
 }
 
+// Exchange's shell limit as the simulated organisation counts it: the user holds every shell allowed.
+void holdAllShells(const SimOrg& org)
+{
+    // The simulator names the user as .NET does on Unix: the host name before its first dot, a
+    // backslash, the account name.
+    const QString user =
+        QSysInfo::machineHostName().section(u'.', 0, 0) + u'\\' + QString::fromLocal8Bit(getpwuid(geteuid())->pw_name);
+    QJsonArray sessions;
+    for (int i = 0; i < 18; ++i)
+        sessions.append(
+            QJsonObject{{QStringLiteral("User"), user},
+                        {QStringLiteral("Id"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                        {QStringLiteral("LastUsed"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
+    testenv::writeAll(org.statePath() + QStringLiteral(".sessions"), QJsonDocument(sessions).toJson());
+}
+
+TEST_F(Monitor, AutoRefreshWaitsForOtherRunsAndBacksOffOnTheShellLimit)
+{
+    refreshAt(0);
+    ASSERT_TRUE(form->CBAutoRefresh->isEnabled());
+    EXPECT_FALSE(form->CBAutoRefresh->isChecked()); // off until chosen
+    QTest::mouseClick(form->CBAutoRefresh, Qt::LeftButton);
+    ASSERT_TRUE(form->CBAutoRefresh->isChecked());
+    ASSERT_TRUE(form->refreshTimer()->isActive());
+    EXPECT_EQ(form->refreshTimer()->interval(), 120000);
+    const int rows = grid().dataRowCount();
+
+    // Another run under way: the refresh waits for it instead of starting beside it.
+    org.clearJournal();
+    form->showWaitIndicator(QStringLiteral("Another run"));
+    form->refreshTimerTick();
+    form->hideWaitIndicator();
+    EXPECT_TRUE(org.journal().isEmpty());
+    EXPECT_EQ(form->refreshTimer()->interval(), 15000);
+
+    // Refused for the shell limit: told in the log only, the rows stay, the next wait doubles.
+    holdAllShells(org);
+    now = Start.addSecs(120);
+    form->refreshTimerTick();
+    EXPECT_TRUE(log().contains(u"concurrent shells, which has been exceeded")) << log().toStdString();
+    EXPECT_TRUE(log().contains(u"the next one waits 240 seconds")) << log().toStdString();
+    EXPECT_EQ(form->refreshTimer()->interval(), 240000);
+    EXPECT_EQ(grid().dataRowCount(), rows);
+    EXPECT_TRUE(dialogs().shown().isEmpty());
+    form->refreshTimerTick();
+    EXPECT_EQ(form->refreshTimer()->interval(), 480000);
+
+    // The shells freed: the next refresh runs and the interval is back.
+    QFile::remove(org.statePath() + QStringLiteral(".sessions"));
+    org.clearJournal();
+    now = Start.addSecs(600);
+    form->refreshTimerTick();
+    EXPECT_FALSE(org.calls(QStringLiteral("Get-MoveRequestStatistics")).isEmpty());
+    EXPECT_EQ(form->refreshTimer()->interval(), 120000);
+    EXPECT_EQ(stateOf(Moving), QStringLiteral("In progress"));
+
+    // Unchecked, nothing more is due.
+    QTest::mouseClick(form->CBAutoRefresh, Qt::LeftButton);
+    EXPECT_FALSE(form->refreshTimer()->isActive());
+}
+
 TEST_F(Monitor, AnExportMonitorWithoutTheRoleSaysWhichRoleInOneBox)
 {
     editState([](QJsonObject& state) {
@@ -257,7 +327,8 @@ TEST_F(Monitor, AnExportMonitorWithoutTheRoleSaysWhichRoleInOneBox)
     const QStringList boxes = dialogs().texts(QStringLiteral("information"));
     ASSERT_EQ(dialogs().shown().size(), 1);
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes.front().contains(QStringLiteral("\"Mailbox Import Export\" role"))) << boxes.front().toStdString();
+    EXPECT_TRUE(boxes.front().contains(QStringLiteral("\"Mailbox Import Export\" role")))
+        << boxes.front().toStdString();
     EXPECT_EQ(grid().dataRowCount(), 0);
     EXPECT_TRUE(org.calls(QStringLiteral("Get-MailboxExportRequestStatistics")).isEmpty());
     EXPECT_FALSE(form->CBAutoRefresh->isEnabled());
