@@ -140,18 +140,21 @@ TEST_F(SimRequests, EachStatisticsCallMovesARequestOnAsItsSettingsSay)
     // Failing at 50 %: 40, then Failed with the failure's detail, staying there.
     QStringList states;
     for (const auto& pass : p)
-        states << pass[QStringLiteral("pdangelo")].status + u' ' + QString::number(pass[QStringLiteral("pdangelo")].percent);
+        states << pass[QStringLiteral("pdangelo")].status + u' ' +
+                      QString::number(pass[QStringLiteral("pdangelo")].percent);
     EXPECT_EQ(states, QStringList({QStringLiteral("InProgress 40"), QStringLiteral("Failed 50"),
                                    QStringLiteral("Failed 50"), QStringLiteral("Failed 50")}));
     EXPECT_EQ(p[1][QStringLiteral("pdangelo")].detail, QStringLiteral("FailedOther"));
     const QJsonObject failedNow = move(QStringLiteral("pdangelo"));
-    EXPECT_EQ(failedNow.value(QStringLiteral("failureType")).toString(), QStringLiteral("TooManyBadItemsPermanentException"));
+    EXPECT_EQ(failedNow.value(QStringLiteral("failureType")).toString(),
+              QStringLiteral("TooManyBadItemsPermanentException"));
     EXPECT_EQ(failedNow.value(QStringLiteral("badItemsEncountered")).toInt(), 25);
 
     // Held before completion: 90, then AutoSuspended at 95 %.
     states.clear();
     for (const auto& pass : p)
-        states << pass[QStringLiteral("jdavis")].status + u' ' + QString::number(pass[QStringLiteral("jdavis")].percent);
+        states << pass[QStringLiteral("jdavis")].status + u' ' +
+                      QString::number(pass[QStringLiteral("jdavis")].percent);
     EXPECT_EQ(states, QStringList({QStringLiteral("InProgress 90"), QStringLiteral("AutoSuspended 95"),
                                    QStringLiteral("AutoSuspended 95"), QStringLiteral("AutoSuspended 95")}));
 
@@ -163,17 +166,19 @@ TEST_F(SimRequests, EachStatisticsCallMovesARequestOnAsItsSettingsSay)
 
 TEST_F(SimRequests, TheMonitorsPropertiesArriveInExchangesFormsAndTheReportOnlyOnRequest)
 {
-    const RunResult r = pwsh(QStringLiteral(
-        "$s = Get-MoveRequestStatistics -Identity %1\r\n"
-        "'type|' + $s.PSObject.TypeNames[0]\r\n"
-        "foreach ($p in 'DisplayName','Alias','BatchName','Status','StatusDetail','PercentComplete','ItemsTransferred',"
-        "'TotalMailboxItemCount','BadItemsEncountered','LargeItemsEncountered','SourceDatabase','TargetDatabase',"
-        "'FailureType','RequestGuid','MailboxIdentity','BadItemLimit') { 'prop|' + $p + '|' + $s.$p }\r\n"
-        "'message|' + $s.Message\r\n"
-        "'report|' + ($null -eq $s.Report)\r\n"
-        "'withreport|' + (Get-MoveRequestStatistics -Identity %1 -IncludeReport).Report.GetType().Name\r\n"
-        "(Get-MoveRequestStatistics -Identity %1 -IncludeReport).Report")
-                                 .arg(guidOf(QStringLiteral("lpetit"))));
+    const RunResult r = pwsh(
+        QStringLiteral(
+            "$s = Get-MoveRequestStatistics -Identity %1\r\n"
+            "'type|' + $s.PSObject.TypeNames[0]\r\n"
+            "foreach ($p in "
+            "'DisplayName','Alias','BatchName','Status','StatusDetail','PercentComplete','ItemsTransferred',"
+            "'TotalMailboxItemCount','BadItemsEncountered','LargeItemsEncountered','SourceDatabase','TargetDatabase',"
+            "'FailureType','RequestGuid','MailboxIdentity','BadItemLimit') { 'prop|' + $p + '|' + $s.$p }\r\n"
+            "'message|' + $s.Message\r\n"
+            "'report|' + ($null -eq $s.Report)\r\n"
+            "'withreport|' + (Get-MoveRequestStatistics -Identity %1 -IncludeReport).Report.GetType().Name\r\n"
+            "(Get-MoveRequestStatistics -Identity %1 -IncludeReport).Report")
+            .arg(guidOf(QStringLiteral("lpetit"))));
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     QMap<QString, QString> props;
@@ -182,8 +187,8 @@ TEST_F(SimRequests, TheMonitorsPropertiesArriveInExchangesFormsAndTheReportOnlyO
         if (f.size() == 3 && f[0] == u"prop")
             props.insert(f[1], f[2]);
     }
-    EXPECT_TRUE(r.out.contains(
-        QStringLiteral("type|Deserialized.Microsoft.Exchange.Management.MailboxReplicationService.MoveRequestStatistics")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral(
+        "type|Deserialized.Microsoft.Exchange.Management.MailboxReplicationService.MoveRequestStatistics")));
     EXPECT_EQ(props[QStringLiteral("DisplayName")], QStringLiteral("Louis Petit"));
     EXPECT_EQ(props[QStringLiteral("BatchName")], QStringLiteral("Rebalance 2026-12"));
     EXPECT_EQ(props[QStringLiteral("Status")], QStringLiteral("Failed"));
@@ -237,17 +242,20 @@ TEST_F(SimRequests, SuspendAndResumeAcceptWhatTheReferenceAllowsAndRefuseTheRest
         else if (!c.warning)
             EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
         if (c.warning)
-            EXPECT_TRUE(r.out.contains(QString::fromLatin1(c.warning)) || r.err.contains(QString::fromLatin1(c.warning)))
+            EXPECT_TRUE(r.out.contains(QString::fromLatin1(c.warning)) ||
+                        r.err.contains(QString::fromLatin1(c.warning)))
                 << r.out.toStdString();
         EXPECT_EQ(move(QString::fromLatin1(c.alias)).value(QStringLiteral("status")).toString(),
                   QString::fromLatin1(c.statusAfter));
         const QJsonArray calls = org.calls(QString::fromLatin1(c.call).section(u' ', 0, 0));
         ASSERT_EQ(calls.size(), 1);
-        EXPECT_EQ(calls[0].toObject()[QStringLiteral("parameters")].toObject()[QStringLiteral("Identity")].toString(), guid);
+        EXPECT_EQ(calls[0].toObject()[QStringLiteral("parameters")].toObject()[QStringLiteral("Identity")].toString(),
+                  guid);
     }
     // The suspend comment is what the statistics' Message ends with (Resume-MoveRequest's example filters on it);
     // the failure is gone from the resumed request.
-    const RunResult r = pwsh(QStringLiteral("(Get-MoveRequestStatistics %1).Message").arg(guidOf(QStringLiteral("soneil"))));
+    const RunResult r =
+        pwsh(QStringLiteral("(Get-MoveRequestStatistics %1).Message").arg(guidOf(QStringLiteral("soneil"))));
     EXPECT_TRUE(r.out.trimmed().endsWith(QStringLiteral("Resume after 10 P.M."))) << r.out.toStdString();
     EXPECT_FALSE(move(QStringLiteral("lpetit")).contains(QStringLiteral("failureType")));
 
@@ -276,8 +284,9 @@ TEST_F(SimRequests, SetMoveRequestChecksTheBadItemLimitAndKeepsIt)
         const char* warning;
         const char* limitAfter; // as Get-MoveRequestStatistics shows it
     } cases[] = {
-        {"-BadItemLimit 60", "When BadItemLimit is specified as greater than 50, the AcceptLargeDataLoss parameter must "
-                             "also be specified.",
+        {"-BadItemLimit 60",
+         "When BadItemLimit is specified as greater than 50, the AcceptLargeDataLoss parameter must "
+         "also be specified.",
          nullptr, "10"},
         {"-BadItemLimit 60 -WhatIf", "When BadItemLimit is specified as greater than 50", nullptr, "10"},
         {"-BadItemLimit 30 -WhatIf", nullptr, nullptr, "10"},
@@ -298,11 +307,13 @@ TEST_F(SimRequests, SetMoveRequestChecksTheBadItemLimitAndKeepsIt)
             EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
         if (c.warning)
             EXPECT_TRUE(r.out.contains(QString::fromLatin1(c.warning))) << r.out.toStdString();
-        EXPECT_TRUE(r.out.contains(QStringLiteral("limit|") + QString::fromLatin1(c.limitAfter))) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("limit|") + QString::fromLatin1(c.limitAfter)))
+            << r.out.toStdString();
     }
-    const RunResult done =
-        pwsh(QStringLiteral("Set-MoveRequest %1 -BadItemLimit 5 -Confirm:$false").arg(guidOf(QStringLiteral("claurent"))));
-    EXPECT_TRUE(done.err.contains(QStringLiteral("can't be changed because it has completed"))) << done.err.toStdString();
+    const RunResult done = pwsh(
+        QStringLiteral("Set-MoveRequest %1 -BadItemLimit 5 -Confirm:$false").arg(guidOf(QStringLiteral("claurent"))));
+    EXPECT_TRUE(done.err.contains(QStringLiteral("can't be changed because it has completed")))
+        << done.err.toStdString();
 }
 
 TEST_F(SimRequests, ExportRequestsProgressAndObeySuspendResumeAndSetByTheirGuid)
@@ -318,34 +329,44 @@ TEST_F(SimRequests, ExportRequestsProgressAndObeySuspendResumeAndSetByTheirGuid)
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("row|%1|InProgress|CopyingMessages|45|oldprojects").arg(running)));
     EXPECT_TRUE(r.out.contains(QStringLiteral("row|%1|InProgress|CopyingMessages|70|oldprojects").arg(running)));
-    EXPECT_TRUE(r.out.contains(QStringLiteral("row|%1|InProgress|StalledDueToSource_DiskLatency|40|hrrecords").arg(stalled)));
+    EXPECT_TRUE(
+        r.out.contains(QStringLiteral("row|%1|InProgress|StalledDueToSource_DiskLatency|40|hrrecords").arg(stalled)));
     EXPECT_TRUE(r.out.contains(QStringLiteral("row|%1|Completed|Completed|100|yclark").arg(completed)));
 
-    const RunResult s = pwsh(QStringLiteral("Suspend-MailboxExportRequest %1 -SuspendComment 'backup window' -Confirm:$false\r\n"
-                                            "Suspend-MailboxExportRequest %2 -Confirm:$false\r\n"
-                                            "Set-MailboxExportRequest %1 -BadItemLimit 51 -Confirm:$false\r\n"
-                                            "Set-MailboxExportRequest %1 -BadItemLimit 51 -AcceptLargeDataLoss -Confirm:$false\r\n"
-                                            "(Get-MailboxExportRequestStatistics %1).Message")
-                                 .arg(running, completed));
+    const RunResult s =
+        pwsh(QStringLiteral("Suspend-MailboxExportRequest %1 -SuspendComment 'backup window' -Confirm:$false\r\n"
+                            "Suspend-MailboxExportRequest %2 -Confirm:$false\r\n"
+                            "Set-MailboxExportRequest %1 -BadItemLimit 51 -Confirm:$false\r\n"
+                            "Set-MailboxExportRequest %1 -BadItemLimit 51 -AcceptLargeDataLoss -Confirm:$false\r\n"
+                            "(Get-MailboxExportRequestStatistics %1).Message")
+                 .arg(running, completed));
     ASSERT_EQ(s.exitCode, 0) << s.err.toStdString();
-    EXPECT_TRUE(s.err.contains(QStringLiteral("can't be suspended because its status is Completed"))) << s.err.toStdString();
-    EXPECT_TRUE(s.err.contains(QStringLiteral("When BadItemLimit is specified as greater than 50"))) << s.err.toStdString();
+    EXPECT_TRUE(s.err.contains(QStringLiteral("can't be suspended because its status is Completed")))
+        << s.err.toStdString();
+    EXPECT_TRUE(s.err.contains(QStringLiteral("When BadItemLimit is specified as greater than 50")))
+        << s.err.toStdString();
     EXPECT_TRUE(s.out.trimmed().endsWith(QStringLiteral("backup window"))) << s.out.toStdString();
     EXPECT_EQ(exportRequest(running).value(QStringLiteral("status")).toString(), QStringLiteral("Suspended"));
     EXPECT_EQ(exportRequest(running).value(QStringLiteral("badItemLimit")).toInt(), 51);
     EXPECT_EQ(exportRequest(completed).value(QStringLiteral("status")).toString(), QStringLiteral("Completed"));
     const QJsonArray calls = org.calls(QStringLiteral("Suspend-MailboxExportRequest"));
     ASSERT_EQ(calls.size(), 2);
-    EXPECT_EQ(calls[0].toObject()[QStringLiteral("parameters")].toObject()[QStringLiteral("Identity")].toString(), running);
+    EXPECT_EQ(calls[0].toObject()[QStringLiteral("parameters")].toObject()[QStringLiteral("Identity")].toString(),
+              running);
 
     // Resumed by the request's own identity text as well; a failed export is retried.
-    const RunResult back = pwsh(QStringLiteral("Resume-MailboxExportRequest 'corp.example.com/Archive/Old Projects\\MailboxExport' -Confirm:$false\r\n"
-                                               "Get-MailboxExportRequest -Status Failed | Resume-MailboxExportRequest -Confirm:$false\r\n"
-                                               "Resume-MailboxExportRequest %1 -Confirm:$false")
-                                    .arg(stalled));
-    EXPECT_TRUE(back.err.contains(QStringLiteral("can't be resumed because its status is InProgress"))) << back.err.toStdString();
+    const RunResult back = pwsh(
+        QStringLiteral(
+            "Resume-MailboxExportRequest 'corp.example.com/Archive/Old Projects\\MailboxExport' -Confirm:$false\r\n"
+            "Get-MailboxExportRequest -Status Failed | Resume-MailboxExportRequest -Confirm:$false\r\n"
+            "Resume-MailboxExportRequest %1 -Confirm:$false")
+            .arg(stalled));
+    EXPECT_TRUE(back.err.contains(QStringLiteral("can't be resumed because its status is InProgress")))
+        << back.err.toStdString();
     EXPECT_EQ(exportRequest(running).value(QStringLiteral("status")).toString(), QStringLiteral("Queued"));
-    EXPECT_EQ(exportRequest(QStringLiteral("6d1f0a52-9c3e-4b7a-8e21-0f3c5a7b9d03")).value(QStringLiteral("status")).toString(),
+    EXPECT_EQ(exportRequest(QStringLiteral("6d1f0a52-9c3e-4b7a-8e21-0f3c5a7b9d03"))
+                  .value(QStringLiteral("status"))
+                  .toString(),
               QStringLiteral("Queued"));
 }
 
@@ -358,7 +379,8 @@ TEST_F(SimRequests, WithoutTheMailboxImportExportRoleTheExportCmdletsAreMissing)
                                "Resume-MailboxExportRequest", "Set-MailboxExportRequest"}) {
         SCOPED_TRACE(cmdlet);
         const RunResult r = pwsh(QString::fromLatin1(cmdlet) + QStringLiteral(" 6d1f0a52-9c3e-4b7a-8e21-0f3c5a7b9d01"));
-        EXPECT_TRUE(r.err.contains(QString::fromLatin1(cmdlet) + QStringLiteral("' is not recognized"))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromLatin1(cmdlet) + QStringLiteral("' is not recognized")))
+            << r.err.toStdString();
     }
     EXPECT_TRUE(org.calls(QStringLiteral("Get-MailboxExportRequestStatistics")).isEmpty());
     // The move cmdlets stay.
@@ -374,10 +396,11 @@ TEST_F(SimRequests, TheMonitorOrganisationIsWhatGenOrgWritesAndALargeOneHasReque
     ASSERT_TRUE(gen.waitForFinished(600000)) << "gen-org --monitor did not end";
     ASSERT_EQ(gen.exitCode(), 0) << gen.readAllStandardError().toStdString();
     EXPECT_EQ(QJsonDocument::fromJson(testenv::readAll(out)).object(),
-              QJsonDocument::fromJson(testenv::readAll(testenv::sourceDir() +
-                                                       QStringLiteral("/tools/exchange-sim/orgs/monitor.json")))
+              QJsonDocument::fromJson(
+                  testenv::readAll(testenv::sourceDir() + QStringLiteral("/tools/exchange-sim/orgs/monitor.json")))
                   .object())
-        << "orgs/monitor.json is out of date: tools/exchange-sim/gen-org --monitor tools/exchange-sim/orgs/monitor.json";
+        << "orgs/monitor.json is out of date: tools/exchange-sim/gen-org --monitor "
+           "tools/exchange-sim/orgs/monitor.json";
 
     const QString large = org.tmpPath() + QStringLiteral("/large.json");
     gen.start(testenv::sourceDir() + QStringLiteral("/tools/exchange-sim/gen-org"),
@@ -400,8 +423,8 @@ TEST_F(SimRequests, TheMonitorOrganisationIsWhatGenOrgWritesAndALargeOneHasReque
         mailboxes.insert(o.value(QStringLiteral("mailbox")).toString());
     }
     EXPECT_EQ(mailboxes.size(), 2500) << "one request per mailbox";
-    for (const char* k : {"Completed", "InProgress", "InProgress moving", "InProgress stalled", "Queued moving", "Failed",
-                          "Suspended", "AutoSuspended", "CompletionInProgress"})
+    for (const char* k : {"Completed", "InProgress", "InProgress moving", "InProgress stalled", "Queued moving",
+                          "Failed", "Suspended", "AutoSuspended", "CompletionInProgress"})
         EXPECT_GT(byState.value(QString::fromLatin1(k)), 100) << k;
 }
 
