@@ -57,6 +57,99 @@ public static class Generator
     public static int RunExchange2010(string[] args) =>
         RunVariant(args, "--generate-exchange2010", AddExchange2010, indented: true);
 
+    // The fixture organisation plus move and export requests for the monitors: progressing,
+    // throttled, stuck, failing, suspended, completing and completed ones, with progress settings.
+    public static int RunMonitor(string[] args) =>
+        RunVariant(args, "--generate-monitor", AddMonitor, indented: true);
+
+    public static void AddMonitor(OrgState state)
+    {
+        var t0 = new DateTime(2026, 12, 1, 8, 0, 0);
+        string Guid(string alias) => state.Mailboxes.First(m => m.Alias == alias).Guid;
+        string Db(string alias) => state.Mailboxes.First(m => m.Alias == alias).Database;
+        MoveRequestRec Move(string alias, string target, string status, int percent, int minutes)
+        {
+            var r = new MoveRequestRec
+            {
+                Mailbox = Guid(alias), Status = status, PercentComplete = percent, SourceDatabase = Db(alias), TargetDatabase = target,
+                PrimaryOnly = true, BadItemLimit = 10, BatchName = "Rebalance 2026-12", QueuedTimestamp = t0,
+                StartTimestamp = status == "Queued" ? null : t0.AddMinutes(1), LastUpdateTimestamp = t0.AddMinutes(minutes),
+            };
+            state.MoveRequests.Add(r);
+            return r;
+        }
+        // Moves on by 20 % a call.
+        Move("soneil", "DB02", "InProgress", 10, 30).Progress = new ProgressRec { PercentPerCall = 20 };
+        // Throttled by workload management for as long as it is watched.
+        Move("tnovak", "DB03", "InProgress", 30, 40).Progress = new ProgressRec
+        {
+            PercentPerCall = 20, StallAtPercent = 30, StallDetail = "StalledDueToTarget_MdbAvailability",
+        };
+        // Throttled for two calls, then on its way again.
+        Move("mbrown", "DB05", "InProgress", 20, 35).Progress = new ProgressRec
+        {
+            PercentPerCall = 25, StallAtPercent = 20, StallCalls = 2, StallDetail = "StalledDueToTarget_DiskLatency",
+        };
+        // Stuck: nothing about it changes, its time stamp included.
+        Move("cbernard", "DB04", "InProgress", 62, 10).Progress = new ProgressRec { PercentPerCall = 0 };
+        // Fails once it reaches 50 %, with more bad items than its limit.
+        Move("pdangelo", "DB02", "InProgress", 30, 45).Progress = new ProgressRec
+        {
+            PercentPerCall = 10, FailAtPercent = 50, FailureType = "TooManyBadItemsPermanentException", BadItemsAtFailure = 25,
+            FailureMessage = "The job encountered too many bad items (25); the limit is 10.",
+        };
+        // Failed already; goes on when resumed.
+        var failed = Move("lpetit", "DB01", "Failed", 40, 50);
+        failed.FailureType = "MapiExceptionNetworkError";
+        failed.FailureMessage = "MapiExceptionNetworkError: Unable to make connection to the server. (hr=0x80004005, ec=2423)";
+        failed.FailureTimestamp = t0.AddMinutes(50);
+        failed.Progress = new ProgressRec { PercentPerCall = 30 };
+        // Suspended by an administrator.
+        var suspended = Move("sdurand", "DB02", "Suspended", 55, 20);
+        suspended.SuspendComment = "Resume after 10 P.M.";
+        suspended.SuspendedTimestamp = t0.AddMinutes(20);
+        suspended.Progress = new ProgressRec { PercentPerCall = 15 };
+        // Held before completion, and one that reaches that point.
+        Move("ljackson", "DB02", "AutoSuspended", 95, 90).SuspendWhenReadyToComplete = true;
+        var holds = Move("jdavis", "DB01", "InProgress", 80, 60);
+        holds.SuspendWhenReadyToComplete = true;
+        holds.Progress = new ProgressRec { PercentPerCall = 10 };
+        // Completing, and completed.
+        Move("jmoreau", "DB03", "CompletionInProgress", 95, 70);
+        var done = Move("claurent", "DB04", "Completed", 100, 80);
+        done.CompletionTimestamp = t0.AddMinutes(80);
+
+        ExportRequestRec Export(string alias, bool archive, string status, int percent, int minutes, string guid)
+        {
+            var m = state.Mailboxes.First(x => x.Alias == alias);
+            var e = new ExportRequestRec
+            {
+                Name = "MailboxExport", Mailbox = m.Guid, IsArchive = archive, Status = status, PercentComplete = percent,
+                FilePath = $"\\\\fs01\\pst\\{m.DisplayName}.pst", RequestGuid = guid, Created = t0, BatchName = "Legal 2026-12",
+                StartTimestamp = status == "Queued" ? null : t0.AddMinutes(1), LastUpdateTimestamp = t0.AddMinutes(minutes),
+            };
+            state.ExportRequests.Add(e);
+            return e;
+        }
+        Export("oldprojects", true, "InProgress", 20, 15, "6d1f0a52-9c3e-4b7a-8e21-0f3c5a7b9d01").Progress = new ProgressRec { PercentPerCall = 25 };
+        Export("hrrecords", false, "InProgress", 40, 25, "6d1f0a52-9c3e-4b7a-8e21-0f3c5a7b9d02").Progress = new ProgressRec
+        {
+            PercentPerCall = 20, StallAtPercent = 40, StallDetail = "StalledDueToSource_DiskLatency",
+        };
+        var exportFailed = Export("svcjournal", false, "Failed", 10, 30, "6d1f0a52-9c3e-4b7a-8e21-0f3c5a7b9d03");
+        exportFailed.FailureType = "UnableToOpenPSTFilePermanentException";
+        exportFailed.FailureMessage = "Access to the path '\\\\fs01\\pst\\svc-journal.pst' is denied.";
+        exportFailed.FailureTimestamp = t0.AddMinutes(30);
+        exportFailed.Progress = new ProgressRec { PercentPerCall = 50 };
+        var exportSuspended = Export("finarchive", true, "Suspended", 35, 20, "6d1f0a52-9c3e-4b7a-8e21-0f3c5a7b9d04");
+        exportSuspended.SuspendComment = "Paused for the backup window";
+        exportSuspended.SuspendedTimestamp = t0.AddMinutes(20);
+        exportSuspended.Progress = new ProgressRec { PercentPerCall = 25 };
+        Export("xharris", false, "Queued", 0, 0, "6d1f0a52-9c3e-4b7a-8e21-0f3c5a7b9d05").Progress = new ProgressRec { PercentPerCall = 50 };
+        // Completed without a completion time, so the 30-day age limit never removes it.
+        Export("yclark", false, "Completed", 100, 40, "6d1f0a52-9c3e-4b7a-8e21-0f3c5a7b9d06");
+    }
+
     // Reads the fixture, adds the variant's part and writes the organisation.
     private static int RunVariant(string[] args, string option, Action<OrgState> add, bool indented)
     {
@@ -164,22 +257,24 @@ public static class Generator
     {
         if (args.Length < 2 || !int.TryParse(args[0], NumberStyles.Integer, CultureInfo.InvariantCulture, out var n) || n < 0 || n > 10_000_000)
         {
-            Console.Error.WriteLine("usage: ExchangeSim --generate-org N OUT.json [--seed S] [--databases D]");
+            Console.Error.WriteLine("usage: ExchangeSim --generate-org N OUT.json [--seed S] [--databases D] [--moves M]");
             return 2;
         }
         var seed = 1;
         var dbCount = Math.Clamp(n / 20000, 6, 60);
+        int? moveCount = null;
         for (var i = 2; i + 1 < args.Length; i += 2)
         {
             if (args[i] == "--seed") seed = int.Parse(args[i + 1], CultureInfo.InvariantCulture);
             else if (args[i] == "--databases") dbCount = int.Parse(args[i + 1], CultureInfo.InvariantCulture);
+            else if (args[i] == "--moves") moveCount = Math.Min(n, int.Parse(args[i + 1], CultureInfo.InvariantCulture));
         }
-        var state = Build(n, dbCount, seed);
+        var state = Build(n, dbCount, seed, moveCount);
         Store.WriteState(state, Path.GetFullPath(args[1]), indented: n <= 1000);
         return 0;
     }
 
-    public static OrgState Build(int n, int dbCount, int seed)
+    public static OrgState Build(int n, int dbCount, int seed, int? moveCount = null)
     {
         var rnd = new Random(seed);
         Guid NewGuid() => RandomGuid(rnd);
@@ -318,31 +413,39 @@ public static class Generator
             if (owner == delegate_) continue;
             state.Permissions.Add(new PermissionRec { Mailbox = owner.Guid, User = "CORP\\" + delegate_.Alias });
         }
-        string[] statuses = { "Completed", "InProgress", "Queued", "Failed" };
-        var moves = Math.Min(n / 1000, 1000);
-        for (var i = 0; i < moves; i++)
+        if (moveCount is int many)
         {
-            var m = state.Mailboxes[(i * 1009 + 7) % n];
-            if (state.MoveRequests.Any(r => r.Mailbox == m.Guid)) continue;
-            var status = statuses[i % statuses.Length];
-            var target = state.Databases[(Array.FindIndex(state.Databases.ToArray(), d => d.Name == m.Database) + 1) % dbCount].Name;
-            var rec = new MoveRequestRec
+            AddMonitorMoves(state, many, dbCount, now);
+        }
+        else
+        {
+            string[] statuses = { "Completed", "InProgress", "Queued", "Failed" };
+            var moves = Math.Min(n / 1000, 1000);
+            var taken = new HashSet<string>();
+            for (var i = 0; i < moves; i++)
             {
-                Mailbox = m.Guid,
-                Status = status,
-                PercentComplete = status switch { "Completed" => 100, "InProgress" => 45, "Failed" => 20, _ => 0 },
-                SourceDatabase = status == "Completed" ? state.Databases[(Array.FindIndex(state.Databases.ToArray(), d => d.Name == m.Database) + dbCount - 1) % dbCount].Name : m.Database,
-                TargetDatabase = status == "Completed" ? m.Database : target,
-                SourceArchiveDatabase = m.Archive?.Database,
-                TargetArchiveDatabase = m.Archive?.Database,
-                PrimaryOnly = true,
-                BadItemLimit = 100,
-                QueuedTimestamp = now.AddHours(-i - 2),
-                StartTimestamp = status == "Queued" ? null : now.AddHours(-i - 1),
-                CompletionTimestamp = status == "Completed" ? now.AddHours(-i) : null,
-                FailureMessage = status == "Failed" ? "The job encountered too many transient failures (60) and is quitting." : null,
-            };
-            state.MoveRequests.Add(rec);
+                var m = state.Mailboxes[(i * 1009 + 7) % n];
+                if (!taken.Add(m.Guid)) continue;
+                var status = statuses[i % statuses.Length];
+                var target = state.Databases[(Array.FindIndex(state.Databases.ToArray(), d => d.Name == m.Database) + 1) % dbCount].Name;
+                var rec = new MoveRequestRec
+                {
+                    Mailbox = m.Guid,
+                    Status = status,
+                    PercentComplete = status switch { "Completed" => 100, "InProgress" => 45, "Failed" => 20, _ => 0 },
+                    SourceDatabase = status == "Completed" ? state.Databases[(Array.FindIndex(state.Databases.ToArray(), d => d.Name == m.Database) + dbCount - 1) % dbCount].Name : m.Database,
+                    TargetDatabase = status == "Completed" ? m.Database : target,
+                    SourceArchiveDatabase = m.Archive?.Database,
+                    TargetArchiveDatabase = m.Archive?.Database,
+                    PrimaryOnly = true,
+                    BadItemLimit = 100,
+                    QueuedTimestamp = now.AddHours(-i - 2),
+                    StartTimestamp = status == "Queued" ? null : now.AddHours(-i - 1),
+                    CompletionTimestamp = status == "Completed" ? now.AddHours(-i) : null,
+                    FailureMessage = status == "Failed" ? "The job encountered too many transient failures (60) and is quitting." : null,
+                };
+                state.MoveRequests.Add(rec);
+            }
         }
         for (var d = 0; d < dbCount; d++)
         {
@@ -351,4 +454,66 @@ public static class Generator
         }
         return state;
     }
+
+    // Move requests for the monitor's benchmark: one per mailbox, the states in turn.
+    private static void AddMonitorMoves(OrgState state, int count, int dbCount, DateTime now)
+    {
+        var n = state.Mailboxes.Count;
+        var index = state.Databases.Select((d, i) => (d.Name, i)).ToDictionary(x => x.Name, x => x.i);
+        // A step coprime with n visits every mailbox once.
+        var step = 1009;
+        while (n > 0 && Gcd(step, n) != 1) step += 2;
+        for (var i = 0; i < count; i++)
+        {
+            var m = state.Mailboxes[(int)(((long)i * step + 7) % n)];
+            var target = state.Databases[(index[m.Database] + 1) % dbCount].Name;
+            var r = new MoveRequestRec
+            {
+                Mailbox = m.Guid, SourceDatabase = m.Database, TargetDatabase = target, PrimaryOnly = true, BadItemLimit = 10,
+                BatchName = "Batch " + (i / 500 + 1).ToString(CultureInfo.InvariantCulture),
+                QueuedTimestamp = now.AddMinutes(-i % 1440 - 60), StartTimestamp = now.AddMinutes(-i % 1440 - 50),
+                LastUpdateTimestamp = now.AddMinutes(-i % 60),
+            };
+            switch (i % 10)
+            {
+                case 0:
+                    r.Status = "Completed"; r.PercentComplete = 100; r.CompletionTimestamp = r.LastUpdateTimestamp;
+                    break;
+                case 1:
+                    r.Status = "InProgress"; r.PercentComplete = i % 80; r.Progress = new ProgressRec { PercentPerCall = 5 };
+                    break;
+                case 2:
+                    r.Status = "InProgress"; r.PercentComplete = i % 80;
+                    r.Progress = new ProgressRec { PercentPerCall = 5, StallAtPercent = 0, StallDetail = "StalledDueToTarget_MdbAvailability" };
+                    break;
+                case 3:
+                    r.Status = "InProgress"; r.PercentComplete = i % 80; r.Progress = new ProgressRec { PercentPerCall = 0 };
+                    break;
+                case 4:
+                    r.Status = "Queued"; r.StartTimestamp = null; r.Progress = new ProgressRec { PercentPerCall = 10 };
+                    break;
+                case 5:
+                    r.Status = "Failed"; r.PercentComplete = i % 80; r.FailureType = "MailboxReplicationPermanentException";
+                    r.FailureMessage = "The job encountered too many transient failures (60) and is quitting.";
+                    r.FailureTimestamp = r.LastUpdateTimestamp;
+                    break;
+                case 6:
+                    r.Status = "Suspended"; r.PercentComplete = i % 80; r.SuspendedTimestamp = r.LastUpdateTimestamp;
+                    r.SuspendComment = "Resume after 10 P.M.";
+                    break;
+                case 7:
+                    r.Status = "AutoSuspended"; r.PercentComplete = 95; r.SuspendWhenReadyToComplete = true;
+                    break;
+                case 8:
+                    r.Status = "CompletionInProgress"; r.PercentComplete = 95;
+                    break;
+                default:
+                    r.Status = "InProgress"; r.PercentComplete = i % 80; r.Progress = new ProgressRec { PercentPerCall = 10 };
+                    break;
+            }
+            state.MoveRequests.Add(r);
+        }
+    }
+
+    private static int Gcd(int a, int b) => b == 0 ? a : Gcd(b, a % b);
 }

@@ -16,6 +16,10 @@ public static class Program
         {
             return Generator.RunExchange2010(args[1..]);
         }
+        if (args.Length > 0 && args[0] == "--generate-monitor")
+        {
+            return Generator.RunMonitor(args[1..]);
+        }
         if (args.Length > 0 && args[0] == "--generate-large-ou")
         {
             return Generator.RunLargeOu(args[1..]);

@@ -17,3 +17,9 @@ velmaro_add_test(NAME exchange_sim_remote_shape
     LIBS Qt6::Core
     LABELS sim)
 set_tests_properties(exchange_sim_remote_shape PROPERTIES TIMEOUT 600)
+
+velmaro_add_test(NAME exchange_sim_requests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/sim_requests_test.cpp
+    LIBS Qt6::Core
+    LABELS sim)
+set_tests_properties(exchange_sim_requests PROPERTIES TIMEOUT 900)
