@@ -3,6 +3,7 @@
 
 #include "cell_store.h"
 #include "dialogs.h"
+#include "monitor_rows.h"
 #include "query_catalogue.h"
 #include "quoted_lists.h"
 #include "results_grid.h"
@@ -23,12 +24,6 @@
 namespace {
 const QString NoProgressMinutesKey = QStringLiteral("Monitor/NoProgressMinutes");
 namespace cols = queries::monitor_columns;
-
-QString cellOf(const CellStore& store, int row, int column)
-{
-    const std::string_view bytes = store.dataCell(row, column);
-    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-}
 } // namespace
 
 void TForm1::buildMonitorItems()
@@ -58,28 +53,13 @@ void TForm1::buildMonitorItems()
 
 void TForm1::fillMonitorStates(CellStore& store)
 {
-    if (store.columnCount() < cols::Count)
-        return;
-    const QDateTime now = m_clock();
-    int throttled = 0, stuck = 0;
-    for (int row = 0; row < store.dataRowCount(); ++row) {
-        const monitor::Sample sample{cellOf(store, row, cols::Status), cellOf(store, row, cols::StatusDetail),
-                                     cellOf(store, row, cols::PercentComplete),
-                                     cellOf(store, row, cols::BytesTransferred),
-                                     cellOf(store, row, cols::LastUpdateTimestamp)};
-        const monitor::State state = m_progress.observe(cellOf(store, row, cols::Guid), sample, now);
-        throttled += state == monitor::State::Throttled;
-        stuck += state == monitor::State::NoProgress;
-        const QByteArray text = monitor::stateText(state).toUtf8();
-        store.setCell(row + 1, cols::State, std::string_view(text.constData(), size_t(text.size())));
-    }
-    m_progress.endRefresh();
-    if (throttled > 0)
-        appendLog(QStringLiteral("%1 request(s) Throttled. ").arg(throttled) + monitor::throttledExplanation());
-    if (stuck > 0)
+    const monitor::StateCounts counts = monitor::fillStates(store, m_progress, m_clock());
+    if (counts.throttled > 0)
+        appendLog(QStringLiteral("%1 request(s) Throttled. ").arg(counts.throttled) + monitor::throttledExplanation());
+    if (counts.noProgress > 0)
         appendLog(QStringLiteral("%1 request(s) with No progress: bytes, percentage and last update unchanged for %2 "
                                  "minutes or more.")
-                      .arg(stuck)
+                      .arg(counts.noProgress)
                       .arg(std::chrono::duration_cast<std::chrono::minutes>(m_progress.noProgressAfter()).count()));
 }
 
