@@ -155,6 +155,9 @@ bool TForm1::runQuery(int kind, bool automatic)
     CBAutoRefresh->setEnabled(queries::isMonitor(ShownKind));
     if (!CBAutoRefresh->isEnabled())
         CBAutoRefresh->setChecked(false);
+    // A refresh by hand starts the wait afresh; another result stops it (the tick re-arms its own).
+    if (!automatic)
+        armAutoRefresh();
     QString warning;
     // Without a WSMan client every query fails the same way; the empty grid alone would not say why.
     if (wsman.found())
