@@ -68,8 +68,8 @@ QByteArray row(int i, int step)
     }
     const QByteArray guid = QByteArray::number(i).rightJustified(12, '0');
     return "\"\",\"User " + QByteArray::number(i) + "\",\"user" + QByteArray::number(i) +
-           "\",\"Rebalance 2026-12\",\"" + status + "\",\"" + detail + "\",\"" + QByteArray::number(percent) +
-           "\",\"" + QByteArray::number(percent * 0.03, 'f', 2) + "\",\"" + QByteArray::number(percent * 40) +
+           "\",\"Rebalance 2026-12\",\"" + status + "\",\"" + detail + "\",\"" + QByteArray::number(percent) + "\",\"" +
+           QByteArray::number(percent * 0.03, 'f', 2) + "\",\"" + QByteArray::number(percent * 40) +
            "\",\"4000\",\"0\",\"0\",\"DB" + QByteArray::number(i % 40) + "\",\"DB" + QByteArray::number((i + 1) % 40) +
            "\",\"12/13/2026 10:" + QByteArray::number(10 + (i % 10 == 4 ? 0 : step)) +
            ":00 AM\",\"\",\"00000000-0000-0000-0000-" + guid + "\"\r\n";
@@ -125,9 +125,9 @@ int main(int argc, char** argv)
 
     grid.sortByHeaderClick(cols::Name);
     grid.applyFilter(cols::Status, QStringLiteral("InProgress"));
-    grid.selectionModel()->select(QItemSelection(grid.resultsModel()->index(100, 0),
-                                                 grid.resultsModel()->index(1099, grid.columnCount() - 1)),
-                                  QItemSelectionModel::ClearAndSelect);
+    grid.selectionModel()->select(
+        QItemSelection(grid.resultsModel()->index(100, 0), grid.resultsModel()->index(1099, grid.columnCount() - 1)),
+        QItemSelectionModel::ClearAndSelect);
     const int selectedBefore = int(grid.selectedRows().size());
 
     now = now.addSecs(120);

@@ -100,8 +100,15 @@ TEST_F(MainWindow, EveryControlStartsAsDesigned)
         entries << query->itemText(i);
     EXPECT_EQ(entries, QStringList({QStringLiteral("Mailbox Databases"), QStringLiteral("Server Components state"),
                                     QStringLiteral("User Mailboxes"), QStringLiteral("Move Requests"),
-                                    QStringLiteral("Mailbox Delegations")}));
+                                    QStringLiteral("Mailbox Delegations"), QStringLiteral("Move Monitor"),
+                                    QStringLiteral("Export Monitor")}));
     EXPECT_EQ(query->currentText(), QStringLiteral("User Mailboxes"));
+    // Offered while a monitor is shown, and off until chosen.
+    auto* autoRefresh = control<QCheckBox>(form, "CBAutoRefresh");
+    ASSERT_NE(autoRefresh, nullptr);
+    EXPECT_EQ(autoRefresh->text(), QStringLiteral("Auto refresh"));
+    EXPECT_FALSE(autoRefresh->isChecked());
+    EXPECT_FALSE(autoRefresh->isEnabled());
 
     auto* ou = control<QComboBox>(form, "CBOU");
     ASSERT_NE(ou, nullptr);
