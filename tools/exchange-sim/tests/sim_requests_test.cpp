@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -32,6 +33,11 @@ struct Row {
     int percent = -1;
     QString bytes, updated;
     bool operator==(const Row&) const = default;
+    friend void PrintTo(const Row& r, std::ostream* os)
+    {
+        *os << (QStringList{r.status, r.detail, QString::number(r.percent), r.bytes, r.updated}.join(u'|'))
+                   .toStdString();
+    }
 };
 
 class SimRequests : public ::testing::Test {
