@@ -345,4 +345,67 @@ TEST_F(Monitor, AnExportMonitorWithoutTheRoleSaysWhichRoleInOneBox)
     EXPECT_EQ(stateOf(QStringLiteral("554a8830-21f0-5295-a068-be2c14468ce4")), QStringLiteral("Completed"));
 }
 
+// The export monitor on the monitor organisation of the simulator (tools/exchange-sim/orgs/monitor.json).
+class ExportMonitor : public SimWindowTest {
+protected:
+    void SetUp() override
+    {
+        SimWindowTest::SetUp();
+        QFile monitor(testenv::sourceDir() + QStringLiteral("/tools/exchange-sim/orgs/monitor.json"));
+        ASSERT_TRUE(monitor.open(QIODevice::ReadOnly));
+        testenv::writeAll(org.statePath(), monitor.readAll());
+    }
+    void show()
+    {
+        execute(queries::ExportMonitor, false);
+        ASSERT_EQ(grid().headerText(cols::Name), QStringLiteral("Name")) << form->Memo1->toPlainText().toStdString();
+    }
+    QString stateOf(const QString& guid) { return grid().cellText(rowWhere(cols::Guid, guid), cols::State); }
+    QString parameter(const QString& cmdlet, const QString& name) const
+    {
+        const QJsonArray calls = org.calls(cmdlet);
+        return calls.isEmpty() ? QString()
+                               : calls.last().toObject()[QStringLiteral("parameters")].toObject()[name].toString();
+    }
+    QString log() const { return form->Memo1->toPlainText(); }
+};
+
+const QString OldProjects = QStringLiteral("6d1f0a52-9c3e-4b7a-8e21-0f3c5a7b9d01");
+const QString HrRecords = QStringLiteral("6d1f0a52-9c3e-4b7a-8e21-0f3c5a7b9d02");
+const QString SvcJournal = QStringLiteral("6d1f0a52-9c3e-4b7a-8e21-0f3c5a7b9d03");
+
+TEST_F(ExportMonitor, ExportRequestsAreSuspendedAndResumedByTheirGuid)
+{
+    show();
+    EXPECT_EQ(stateOf(HrRecords), QStringLiteral("Throttled"));
+    EXPECT_EQ(stateOf(SvcJournal), QStringLiteral("Failed"));
+    EXPECT_TRUE(grid().cellText(rowWhere(cols::Guid, SvcJournal), cols::Message).contains(u"is denied"));
+    EXPECT_EQ(stateOf(OldProjects), QStringLiteral("In progress"));
+    EXPECT_EQ(stateOf(QStringLiteral("6d1f0a52-9c3e-4b7a-8e21-0f3c5a7b9d04")), QStringLiteral("Suspended"));
+
+    org.clearJournal();
+    dialogs().clear();
+    pick({rowWhere(cols::Guid, OldProjects)});
+    ASSERT_TRUE(form->PopupMenu1Popup());
+    EXPECT_FALSE(form->monitorItems[2]->isVisible()); // holding before completion is a move's
+    dialogs().answerInput(QStringLiteral("Share maintenance"));
+    dialogs().answerConfirm(true);
+    choose(form->monitorItems[0]);
+    EXPECT_EQ(parameter(QStringLiteral("Suspend-MailboxExportRequest"), QStringLiteral("Identity")), OldProjects);
+    EXPECT_TRUE(log().contains(QStringLiteral("Done: 1 of 1 rows."))) << log().toStdString();
+
+    // The failed request resumed: it leaves Failed and moves on.
+    org.clearJournal();
+    pick({rowWhere(cols::Guid, SvcJournal)});
+    dialogs().answerConfirm(true);
+    choose(form->monitorItems[1]);
+    EXPECT_EQ(parameter(QStringLiteral("Resume-MailboxExportRequest"), QStringLiteral("Identity")), SvcJournal);
+    EXPECT_TRUE(log().contains(QStringLiteral("Done: 1 of 1 rows."))) << log().toStdString();
+    show();
+    EXPECT_EQ(stateOf(OldProjects), QStringLiteral("Suspended"));
+    EXPECT_NE(stateOf(SvcJournal), QStringLiteral("Failed"));
+    const QStringList warnings = dialogs().texts(QStringLiteral("warning")) + dialogs().texts(QStringLiteral("error"));
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+}
+
 } // namespace
