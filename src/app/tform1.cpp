@@ -154,7 +154,6 @@ void TForm1::buildLayout()
     BtnStart->setCursor(Qt::PointingHandCursor);
     CBAutoRefresh = new QCheckBox(QStringLiteral("Auto refresh"), topBar);
     CBAutoRefresh->setObjectName(QStringLiteral("CBAutoRefresh"));
-    CBAutoRefresh->setToolTip(QStringLiteral("Refresh the monitor shown every 2 minutes"));
     CBAutoRefresh->setEnabled(false);
 
     // Screen readers announce each box by what it holds.

@@ -23,6 +23,7 @@
 
 namespace {
 const QString NoProgressMinutesKey = QStringLiteral("Monitor/NoProgressMinutes");
+const QString AutoRefreshSecondsKey = QStringLiteral("Monitor/AutoRefreshSeconds");
 namespace cols = queries::monitor_columns;
 } // namespace
 
@@ -45,6 +46,13 @@ void TForm1::buildMonitorItems()
     const int minutes = QSettings().value(NoProgressMinutesKey, 30).toInt();
     if (minutes >= 1)
         m_progress.setNoProgressAfter(std::chrono::minutes(minutes));
+    // So is the auto refresh's interval, which the policy never lets below a minute.
+    m_autoRefresh.setInterval(std::chrono::seconds(QSettings().value(AutoRefreshSecondsKey, 120).toInt()));
+    const auto interval = m_autoRefresh.interval().count();
+    CBAutoRefresh->setToolTip(interval == 60 ? QStringLiteral("Refresh the monitor shown every minute")
+                              : interval % 60 == 0
+                                  ? QStringLiteral("Refresh the monitor shown every %1 minutes").arg(interval / 60)
+                                  : QStringLiteral("Refresh the monitor shown every %1 seconds").arg(interval));
     m_refreshTimer = new QTimer(this);
     m_refreshTimer->setObjectName(QStringLiteral("refreshTimer"));
     m_refreshTimer->setSingleShot(true);
