@@ -6,8 +6,8 @@ std::vector<std::chrono::milliseconds> SaveRetry::defaultPauses()
 {
     using std::chrono::milliseconds;
     // 1,050 ms in all, short at first: the other process's replace takes milliseconds.
-    return {milliseconds(50), milliseconds(100), milliseconds(150), milliseconds(250), milliseconds(250),
-            milliseconds(250)};
+    return {milliseconds(50),  milliseconds(100), milliseconds(150),
+            milliseconds(250), milliseconds(250), milliseconds(250)};
 }
 
 std::optional<QString> writeWithRetry(const std::function<std::optional<QString>()>& write, const SaveRetry& retry)
