@@ -1,11 +1,12 @@
 # Shared by the Windows scripts (build-windows, test-windows, package-windows); sourced, not run.
 # Needs $root (the repository) and $build (the Windows build folder).
 
-# The prebuilt Qt for mingw-w64 is a dependency, not part of the repository: it is unpacked into the
-# build folder, once per tarball.
+# The prebuilt Qt for mingw-w64 (scripts/build-qt-mingw makes it) is a dependency, not part of the
+# repository: qt6-base-6.4.2-mingw-w64.tar.xz in $VELMARO_QT_MINGW, else in qt6-mingw/ or
+# shared/qt6-mingw/ beside the checkout. It is unpacked into the build folder, once per tarball.
 windows_qt_unpack() {
     local dir tarball=""
-    for dir in "${VELMARO_QT_MINGW:-}" "$root/../shared/qt6-mingw" /work/shared/qt6-mingw; do
+    for dir in "${VELMARO_QT_MINGW:-}" "$root/../qt6-mingw" "$root/../shared/qt6-mingw"; do
         if [[ -n $dir && -f $dir/qt6-base-6.4.2-mingw-w64.tar.xz ]]; then
             tarball="$dir/qt6-base-6.4.2-mingw-w64.tar.xz"
             break
@@ -13,8 +14,8 @@ windows_qt_unpack() {
     done
     if [[ -z $tarball ]]; then
         echo "Qt for mingw-w64 not found: qt6-base-6.4.2-mingw-w64.tar.xz is in none of" >&2
-        echo "  \$VELMARO_QT_MINGW (${VELMARO_QT_MINGW:-unset}), $root/../shared/qt6-mingw, /work/shared/qt6-mingw" >&2
-        echo "Set VELMARO_QT_MINGW to the folder that holds it." >&2
+        echo "  \$VELMARO_QT_MINGW (${VELMARO_QT_MINGW:-unset}), $(dirname "$root")/qt6-mingw, $(dirname "$root")/shared/qt6-mingw" >&2
+        echo "Set VELMARO_QT_MINGW to the folder that holds it, or build it: scripts/build-qt-mingw FOLDER" >&2
         return 1
     fi
     qt_mingw="$build/qt6-mingw"

@@ -2,6 +2,7 @@
 
 #include "csv_writer.h"
 #include "dialogs.h"
+#include "file_contention.h"
 #include "history_window.h"
 #include "icons.h"
 #include "list_separator.h"
@@ -35,6 +36,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QThread>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -52,7 +54,9 @@ const QString LastCsvFolderKey = QStringLiteral("SaveAsCsv/LastFolder");
 
 TForm1::TForm1(const Services& services, QWidget* parent)
     : QMainWindow(parent), m_services(services),
-      m_remembered(services.settings, services.ouListFolder, services.portableOuListFolder)
+      m_remembered(services.settings, services.ouListFolder, services.portableOuListFolder,
+                   remembered::SaveRetry{platform::isFileContention,
+                                         [](std::chrono::milliseconds wait) { QThread::msleep(wait.count()); }})
 {
     setObjectName(QStringLiteral("Form1"));
     buildLayout();

@@ -22,8 +22,9 @@ struct OuListFolders {
     QString portableFolder;
 };
 
-// Windows: beside the program. Elsewhere the program's folder of an installed copy is not
-// writable, so the user's data folder, with a file beside the program read when present.
+// Windows: beside the program when a file can be made there (an unpacked copy). Otherwise (an
+// installed copy; elsewhere always) the user's data folder, with a file beside the program read
+// when present.
 OuListFolders ouListFolders(const QString& programDir);
 
 } // namespace platform

@@ -2,6 +2,9 @@
 
 #include "win/registry.h"
 
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
 namespace platform {
 
 namespace {
@@ -28,7 +31,14 @@ std::unique_ptr<remembered::ServerListStore> userServerList()
 
 OuListFolders ouListFolders(const QString& programDir)
 {
-    return {programDir, QString()};
+    // A copy unpacked where its users can write keeps the list beside it. An installed copy (under
+    // Program Files, which standard users cannot write) keeps it in the user's data folder, with a
+    // file beside the program still read first. Only a real file tells: Qt does not look at the
+    // folder's access list.
+    QTemporaryFile probe(programDir + QStringLiteral("/velmaro-write-probe-XXXXXX"));
+    if (probe.open())
+        return {programDir, QString()};
+    return {QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), programDir};
 }
 
 } // namespace platform

@@ -5,9 +5,9 @@
 namespace remembered {
 
 Session::Session(std::function<std::unique_ptr<ServerListStore>()> settings, QString ouListFolder,
-                 QString portableOuListFolder)
+                 QString portableOuListFolder, SaveRetry ouRetry)
     : m_settings(std::move(settings)), m_ouListFolder(std::move(ouListFolder)),
-      m_portableOuListFolder(std::move(portableOuListFolder))
+      m_portableOuListFolder(std::move(portableOuListFolder)), m_ouRetry(std::move(ouRetry))
 {
 }
 
@@ -48,7 +48,8 @@ std::optional<Session::SaveFailure> Session::saveOuList(const QStringList& ous) 
         return std::nullopt;
     const QString path =
         !m_ouListPath.isEmpty() ? m_ouListPath : QDir(m_ouListFolder).filePath(QLatin1String(OuListFileName));
-    if (const std::optional<QString> reason = writeOuListFile(path, ous, m_ouListEncoding))
+    const auto write = [&] { return writeOuListFile(path, ous, m_ouListEncoding); };
+    if (const std::optional<QString> reason = writeWithRetry(write, m_ouRetry))
         return SaveFailure{path, *reason};
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "remembered_lists.h"
+#include "save_retry.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,8 +18,10 @@ namespace remembered {
 class Session {
 public:
     // settings opens the store (a fresh handle each call) and may be empty: then nothing is stored.
+    // ouRetry says when and how long an OU file save that another process got in the way of is
+    // tried again.
     Session(std::function<std::unique_ptr<ServerListStore>()> settings, QString ouListFolder,
-            QString portableOuListFolder);
+            QString portableOuListFolder, SaveRetry ouRetry = {});
 
     // The stored server text; empty when there is no store or no value, or the value is not text.
     // Reading does not create the store.
@@ -36,13 +39,15 @@ public:
     };
     // With two or more OUs, writes them where the file was found, else into the OU folder under its
     // file name, in the encoding it was read with (the locale's when none was read). One OU or none
-    // leaves an existing file as it is and creates none.
+    // leaves an existing file as it is and creates none. A write that meets another process is
+    // tried again as ouRetry says.
     std::optional<SaveFailure> saveOuList(const QStringList& ous) const;
 
 private:
     std::function<std::unique_ptr<ServerListStore>()> m_settings;
     QString m_ouListFolder;
     QString m_portableOuListFolder;
+    SaveRetry m_ouRetry;
     QString m_ouListPath; // the file found at load; empty when none
     TextEncoding m_ouListEncoding = TextEncoding::Locale;
 };

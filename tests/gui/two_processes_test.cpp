@@ -30,11 +30,6 @@ Side side(const QString& name, int count)
 
 TEST(TwoProcesses, ClosingAtTheSameInstantLeavesOneWholeListOfEither)
 {
-#ifdef Q_OS_WIN
-    GTEST_SKIP() << "on Windows (seen under Wine) the OU file's save fails with \"Access denied\" when the other "
-                    "process replaces the same file at that instant, and the window warns; the save does not yet "
-                    "retry";
-#endif
     QTemporaryDir home;
     const QString settingsDir = home.filePath(QStringLiteral("settings"));
     const QString ouFolder = home.filePath(QStringLiteral("data"));

@@ -4,9 +4,11 @@
 #include "test_env.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using remembered::Session;
@@ -104,6 +106,67 @@ TEST_F(RememberedSession, AFailedWriteGivesThePathAndTheReason)
     ASSERT_TRUE(failed.has_value());
     EXPECT_EQ(failed->path, fileIn(folder()));
     EXPECT_FALSE(failed->reason.isEmpty());
+}
+
+TEST(SaveRetry, OnlyContentionIsTriedAgainForAboutASecond)
+{
+    using std::chrono::milliseconds;
+    const QString busy = QStringLiteral("busy"), full = QStringLiteral("disk full");
+    const std::vector<milliseconds> all = remembered::SaveRetry::defaultPauses();
+    milliseconds total{0};
+    for (milliseconds m : all)
+        total += m;
+    EXPECT_GE(total, milliseconds(900));
+    EXPECT_LE(total, milliseconds(1500));
+
+    const struct {
+        const char* name;
+        std::vector<std::optional<QString>> outcomes; // the writer's answers in turn; the last repeats
+        bool classifies;
+        int writes;
+        std::optional<QString> result;
+    } cases[] = {
+        {"written at once", {std::nullopt}, true, 1, std::nullopt},
+        {"held twice, then written", {busy, busy, std::nullopt}, true, 3, std::nullopt},
+        {"held throughout: the last reason", {busy}, true, int(all.size()) + 1, busy},
+        {"held, then another failure: not tried again", {busy, full}, true, 2, full},
+        {"another failure at once", {full}, true, 1, full},
+        {"no classifier: nothing is retried", {busy}, false, 1, busy},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int writes = 0;
+        std::vector<milliseconds> waited;
+        const remembered::SaveRetry retry{
+            c.classifies ? std::function<bool(const QString&)>([&](const QString& r) { return r == busy; }) : nullptr,
+            [&](milliseconds m) { waited.push_back(m); }};
+        const auto write = [&] { return c.outcomes[std::min<size_t>(size_t(writes++), c.outcomes.size() - 1)]; };
+        EXPECT_EQ(remembered::writeWithRetry(write, retry), c.result);
+        EXPECT_EQ(writes, c.writes);
+        // One wait before each further try, in the given order.
+        EXPECT_EQ(waited, std::vector<milliseconds>(all.begin(), all.begin() + (c.writes - 1)));
+    }
+}
+
+TEST_F(RememberedSession, AnOuSaveThatMeetsContentionIsWrittenOnceItClears)
+{
+    // The OU folder's place is held by a file until the second wait, when the "other process" lets go.
+    testenv::writeAll(folder(), "held");
+    int waits = 0;
+    QStringList reasons;
+    Session s(nullptr, folder(), portable(),
+              remembered::SaveRetry{[&](const QString& reason) {
+                                        reasons << reason;
+                                        return true;
+                                    },
+                                    [&](std::chrono::milliseconds) {
+                                        if (++waits == 2)
+                                            QFile::remove(folder());
+                                    }});
+    EXPECT_FALSE(s.saveOuList(Ous).has_value());
+    EXPECT_EQ(waits, 2);
+    EXPECT_EQ(reasons.size(), 2);
+    EXPECT_EQ(testenv::readAll(fileIn(folder())), remembered::encodeOuList(Ous, remembered::TextEncoding::Locale));
 }
 
 TEST_F(RememberedSession, TheServerTextGoesThroughTheSettingsStore)

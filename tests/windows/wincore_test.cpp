@@ -6,6 +6,7 @@
 #include "locale_info.h"
 #include "owner_only.h"
 #include "registry.h"
+#include "system_message.h"
 #include "user_name.h"
 #include "windows_argv.h"
 
@@ -472,6 +473,76 @@ TEST_CASE("run folder: an access list for the current user alone")
     CHECK(!wincore::makeOwnerOnly(folder + L"\\missing").empty());
     DeleteFileW(file.c_str());
     CHECK(RemoveDirectoryW(folder.c_str()));
+}
+
+TEST_CASE("file contention: replacing a file another handle holds is told apart from other failures")
+{
+    const std::wstring folder = tempFolder() + L"velmaro-contention-test";
+    const std::wstring target = folder + L"\\items_ou.dat";
+    const std::wstring fresh = folder + L"\\items_ou.dat.new";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    for (const std::wstring& path : {target, fresh}) {
+        HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        CHECK(h != INVALID_HANDLE_VALUE);
+        CloseHandle(h);
+    }
+    // Held with no sharing, as a reader or another replace holds it for a moment.
+    HANDLE held = CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    CHECK(held != INVALID_HANDLE_VALUE);
+    const BOOL moved = MoveFileExW(fresh.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
+    const DWORD error = GetLastError();
+    CHECK(!moved);
+    const std::wstring text = wincore::systemMessage(error);
+    std::printf("  replacing a held file: error %lu, \"%s\"\n", error, utf8(text).c_str());
+    CHECK_MSG(wincore::isContentionMessage(text), utf8(text));
+    CHECK(wincore::isContentionMessage(text + L"\r\n"));
+    CloseHandle(held);
+    CHECK(MoveFileExW(fresh.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING));
+
+    // Failures no other process causes are not contention.
+    for (const DWORD other : {DWORD(ERROR_FILE_NOT_FOUND), DWORD(ERROR_PATH_NOT_FOUND), DWORD(ERROR_DISK_FULL)})
+        CHECK_MSG(!wincore::isContentionMessage(wincore::systemMessage(other)), std::to_string(other));
+    CHECK(!wincore::isContentionMessage(L""));
+    DeleteFileW(target.c_str());
+    RemoveDirectoryW(folder.c_str());
+}
+
+TEST_CASE("velmaro.exe: its version resource names the product, the company and the version, and it has an icon")
+{
+    // scripts/test-windows names the program and the version of project().
+    const wchar_t* program = _wgetenv(L"VELMARO_TEST_PROGRAM");
+    const wchar_t* version = _wgetenv(L"VELMARO_TEST_VERSION");
+    CHECK_MSG(program && version, "VELMARO_TEST_PROGRAM and VELMARO_TEST_VERSION must be set");
+    if (!program || !version)
+        return;
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(program, &ignored);
+    CHECK_MSG(size > 0, "no version resource in " + utf8(program));
+    std::vector<BYTE> info(size);
+    if (!size || !GetFileVersionInfoW(program, 0, size, info.data()))
+        return;
+    const auto value = [&](const wchar_t* name) {
+        const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+        wchar_t* text = nullptr;
+        UINT length = 0;
+        if (!VerQueryValueW(info.data(), path.c_str(), reinterpret_cast<void**>(&text), &length) || !text)
+            return std::wstring();
+        return std::wstring(text);
+    };
+    CHECK_MSG(value(L"ProductName") == L"Velmaro", utf8(value(L"ProductName")));
+    CHECK_MSG(value(L"CompanyName") == L"Corbinth", utf8(value(L"CompanyName")));
+    CHECK_MSG(value(L"ProductVersion") == version, utf8(value(L"ProductVersion")));
+    CHECK_MSG(value(L"FileVersion") == version, utf8(value(L"FileVersion")));
+    CHECK(!value(L"FileDescription").empty());
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    CHECK(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) && fixed);
+    if (fixed) {
+        const std::wstring numbers = std::to_wstring(HIWORD(fixed->dwProductVersionMS)) + L"." +
+                                     std::to_wstring(LOWORD(fixed->dwProductVersionMS));
+        CHECK_MSG(std::wstring(version).rfind(numbers, 0) == 0, utf8(numbers));
+    }
+    CHECK_MSG(ExtractIconExW(program, -1, nullptr, nullptr, 0) >= 1, "no icon in " + utf8(program));
 }
 
 // ---- directory --------------------------------------------------------------------------------

@@ -1415,6 +1415,35 @@ TEST_F(Sim, WindowsCommandLineRunsAScriptWhoseFolderHasBlanks)
     EXPECT_TRUE(policy.err.isEmpty()) << policy.err.toStdString();
 }
 
+TEST_F(Sim, WindowsPowerShellWritesUtf8ExportsWithTheByteOrderMark)
+{
+    const QString body = QStringLiteral("Get-Mailbox | select DisplayName | Export-Csv -Path \"") + org.tmpPath() +
+                         QStringLiteral("/\\results.csv\" -NoTypeInformation -Encoding %1\r\n");
+    const QByteArray mark("\xEF\xBB\xBF");
+    const QString csv = org.tmpPath() + QStringLiteral("/results.csv");
+    const struct {
+        const char* program;
+        const char* encoding;
+        bool marked;
+    } cases[] = {{"powershell.exe", "UTF8", true}, {"powershell.exe", "utf8", true}, {"pwsh", "UTF8", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " -Encoding " + c.encoding);
+        QFile::remove(csv);
+        const QString path = scriptPath();
+        writeScript(path, body.arg(QLatin1String(c.encoding)));
+        const RunResult r = runProgram(QLatin1String(c.program), {QStringLiteral("-File"), path});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QByteArray bytes = testenv::readAll(csv);
+        EXPECT_EQ(bytes.startsWith(mark), c.marked);
+        // One mark, and the names outside ASCII as UTF-8 behind it.
+        const QByteArray text = c.marked ? bytes.mid(3) : bytes;
+        EXPECT_FALSE(text.startsWith(mark));
+        const QString decoded = QString::fromUtf8(text);
+        for (const char* name : {"\"Дмитрий Иванов\"", "\"王伟\"", "\"Zoë Müller\""})
+            EXPECT_TRUE(decoded.contains(QString::fromUtf8(name))) << name;
+    }
+}
+
 TEST_F(Sim, ConcurrentRunsKeepEveryChange)
 {
     const QString aliases[] = {QStringLiteral("aschmidt"), QStringLiteral("leriksen"), QStringLiteral("mkowalska"),

@@ -127,21 +127,32 @@ function Set-ExecutionPolicy {
 }
 
 # A fault in the result file (EXCHANGE_SIM_FAULT) strikes once the engine's own Export-Csv has
-# written and closed its file: a proxy of that cmdlet hands the file to the fault afterwards.
-if ([ExchangeSim.Faults]::WrapsExport) {
+# written and closed its file: a proxy of that cmdlet hands the file to the fault afterwards. As
+# powershell.exe the proxy also gives "-Encoding UTF8" the byte-order mark Windows PowerShell 5.1
+# writes with it (PowerShell 7 writes none).
+$wrapExport = [ExchangeSim.Faults]::WrapsExport -or $env:EXCHANGE_SIM_WINDOWS -eq '1'
+if ($wrapExport) {
     $exportCsv = Get-Command Microsoft.PowerShell.Utility\Export-Csv -CommandType Cmdlet
     $proxy = [System.Management.Automation.ProxyCommand]::Create([System.Management.Automation.CommandMetadata]::new($exportCsv))
     $end = '$steppablePipeline.End()'
+    $begin = '$wrappedCmd = '
     # The cmdlet turns an encoding's name into an Encoding with an attribute a proxy cannot carry,
     # so the proxy takes any value and leaves the conversion to the cmdlet.
     $encoding = '[System.Text.Encoding]'
-    if (-not $proxy.Contains($end) -or -not $proxy.Contains($encoding)) { throw 'Export-Csv has changed: no proxy for it.' }
+    if (-not $proxy.Contains($end) -or -not $proxy.Contains($begin) -or -not $proxy.Contains($encoding)) {
+        throw 'Export-Csv has changed: no proxy for it.'
+    }
     $proxy = $proxy.Replace($encoding, '[System.Object]')
-    $proxy = $proxy.Replace($end, $end + '; [ExchangeSim.Faults]::AfterExport($PSCmdlet, $PSBoundParameters)')
+    if ($env:EXCHANGE_SIM_WINDOWS -eq '1') {
+        $proxy = $proxy.Replace($begin, '[ExchangeSim.WindowsExport]::MapEncoding($PSBoundParameters); ' + $begin)
+    }
+    if ([ExchangeSim.Faults]::WrapsExport) {
+        $proxy = $proxy.Replace($end, $end + '; [ExchangeSim.Faults]::AfterExport($PSCmdlet, $PSBoundParameters)')
+    }
     . ([scriptblock]::Create("function Export-Csv {`n" + $proxy + "`n}"))
 }
 
 $exported = @('New-PSSession', 'Import-PSSession', 'Remove-PSSession')
 if ($env:EXCHANGE_SIM_WINDOWS -eq '1') { $exported += 'Set-ExecutionPolicy' }
-if ([ExchangeSim.Faults]::WrapsExport) { $exported += 'Export-Csv' }
+if ($wrapExport) { $exported += 'Export-Csv' }
 Export-ModuleMember -Function $exported
