@@ -6,6 +6,8 @@
 #include "audit_report.h"
 #include "bulk_actions.h"
 #include "dialogs.h"
+#include "export_progress.h"
+#include "wait_bar.h"
 #include "history_window.h"
 #include "move_request_refusal.h"
 #include "move_scripts.h"
@@ -112,7 +114,8 @@ void TForm1::runBulkAction(BulkAction action)
     }
 
     BtnStart->setEnabled(false);
-    showWaitIndicator(mode == runs::RunMode::Test ? runs::testRunWaitText(plan.waitText) : plan.waitText);
+    const QString waitText = mode == runs::RunMode::Test ? runs::testRunWaitText(plan.waitText) : plan.waitText;
+    showWaitIndicator(waitText, true);
 
     runs::Request request;
     request.scriptName = envelope::ActionScript;
@@ -120,6 +123,9 @@ void TForm1::runBulkAction(BulkAction action)
     const envelope::ScriptBody body = plan.scriptBody(mode);
     request.body = [&body](const QString&) { return body; };
     request.needs = plan.needs(mode);
+    request.progress = [this, &waitText](qint64 elapsed, qint64) {
+        m_waitBar->setProgress(runs::progressText(waitText, elapsed));
+    };
     // The wait indicator is painted before anything else happens.
     request.beforePolicyCall = [] { QCoreApplication::processEvents(); };
     request.beforeCapture = [this] { Memo1->clear(); };

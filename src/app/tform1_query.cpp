@@ -8,7 +8,9 @@
 #include "quoting.h"
 #include "results_grid.h"
 #include "run_service.h"
+#include "export_progress.h"
 #include "script_envelope.h"
+#include "wait_bar.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,7 +43,8 @@ void TForm1::BtnStartClick()
     }
 
     BtnStart->setEnabled(false);
-    showWaitIndicator(QStringLiteral("Executing your query..."));
+    const QString waitText = QStringLiteral("Executing your query...");
+    showWaitIndicator(waitText, true);
     AdvStringGrid1->resetGrid();
 
     queries::QueryInputs inputs;
@@ -55,6 +58,7 @@ void TForm1::BtnStartClick()
     bool failed = false;
     bool noSession = false;
     bool stopped = false;
+    bool stoppedByUser = false;
     runs::NoWsmanWatch wsman;
     if (!queries::firstColumnHeader(inputs.kind).isEmpty()) {
         runs::Request request;
@@ -73,6 +77,10 @@ void TForm1::BtnStartClick()
             wsman.feed(chunk);
             appendLog(chunk);
         };
+        // The elapsed time, and the rows Export-Csv has written so far where the query streams into it.
+        request.progress = [this, &waitText](qint64 elapsed, qint64 rows) {
+            m_waitBar->setProgress(runs::progressText(waitText, elapsed, rows));
+        };
         request.loadResult = [this, &queryName](const QString& results) {
             ShownQuery = queryName;
             if (envelope::FileSizeOf(results) > 10)
@@ -83,7 +91,8 @@ void TForm1::BtnStartClick()
         // PowerShell's own failures show in the log and as an empty grid; only our side's are boxed.
         const runs::Outcome outcome = runs().run(request);
         noSession = runs::sessionNotOpened(outcome);
-        stopped = runs::scriptStopped(outcome);
+        stoppedByUser = outcome.stopped;
+        stopped = stoppedByUser || runs::scriptStopped(outcome);
         if (outcome.status == runs::Outcome::Status::Failed && !noSession) {
             failed = true;
             // The box sends the user to the log, so the reason is written there.
@@ -104,6 +113,8 @@ void TForm1::BtnStartClick()
         dialogs().warning(runs::noWsmanClientMessage());
     else if (noSession)
         dialogs().warning(runs::sessionNotOpenedMessage(server));
+    else if (stoppedByUser)
+        dialogs().information(runs::queryWasStoppedMessage());
     else if (stopped)
         dialogs().warning(runs::queryStoppedMessage());
 }

@@ -1,5 +1,6 @@
 #include "run_report.h"
 
+#include "audit_record.h"
 #include "dialogs.h"
 #include "no_wsman.h"
 #include "outcome.h"
@@ -13,18 +14,31 @@ runs::Outcome runAndReport(const RunReport& window, runs::Request request, const
 {
     runs::NoWsmanWatch wsman;
     runs::WhatIfCounter whatIf;
-    request.log = [&window, &wsman, &whatIf, mode](const QString& chunk) {
+    audit::RunTally tally;
+    request.log = [&window, &wsman, &whatIf, &tally, mode](const QString& chunk) {
         wsman.feed(chunk);
+        tally.feed(chunk);
         if (mode == runs::RunMode::Test)
             whatIf.feed(chunk);
         window.log(chunk);
     };
     const runs::Outcome outcome = window.runs.run(request);
 
-    const runs::OutcomeReport report =
+    runs::OutcomeReport report =
         mode == runs::RunMode::Test
             ? runs::testRunReportFor(outcome, whatIf.count(), rows, wsman.found(), request.server)
             : runs::reportFor(outcome, successMessage, wsman.found(), request.server);
+    // The user's Stop: the read-back (run in the script's finally) counted the rows done.
+    if (outcome.stopped) {
+        tally.finish();
+        const int done = tally.tally() ? tally.tally()->done : 0;
+        const int total = tally.tally() ? tally.tally()->total : rows;
+        if (mode == runs::RunMode::Real)
+            window.log(runs::stoppedLine(done, total));
+        report = {runs::OutcomeReport::Box::Warning,
+                  mode == runs::RunMode::Real ? runs::stoppedMessage(done, total) : runs::testRunStoppedMessage(),
+                  false};
+    }
     if (report.logReason)
         window.log(outcome.error);
     // An error is told at the moment it happens, while the wait indicator still shows; a success or
