@@ -33,10 +33,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QToolButton>
-#include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
 

@@ -7,7 +7,6 @@
 #include "bulk_actions.h"
 #include "dialogs.h"
 #include "export_progress.h"
-#include "wait_bar.h"
 #include "history_window.h"
 #include "move_request_refusal.h"
 #include "move_scripts.h"
@@ -18,6 +17,7 @@
 #include "run_service.h"
 #include "script_envelope.h"
 #include "tform2.h"
+#include "wait_bar.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -2,13 +2,13 @@
 #include "tform1.h"
 
 #include "dialogs.h"
+#include "export_progress.h"
 #include "no_wsman.h"
 #include "outcome.h"
 #include "query_catalogue.h"
 #include "quoting.h"
 #include "results_grid.h"
 #include "run_service.h"
-#include "export_progress.h"
 #include "script_envelope.h"
 #include "wait_bar.h"
 

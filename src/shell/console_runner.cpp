@@ -21,12 +21,12 @@ ConsoleRunner::Result ConsoleRunner::CaptureConsoleOutput(const platform::PowerS
 }
 
 ConsoleRunner::Result ConsoleRunner::CaptureConsoleOutput(const QString& program, const QStringList& arguments,
-                                                          const Callback& callback)
+                                                          const Callback& callback, const Tick& tick)
 {
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
-    return run(process, callback);
+    return run(process, callback, tick);
 }
 
 void ConsoleRunner::abort()
@@ -47,12 +47,12 @@ void ConsoleRunner::requestStop()
     platform::interruptProcess(*m_process);
 }
 
-void ConsoleRunner::stopAndWait(int graceMilliseconds)
+void ConsoleRunner::stopAndWait()
 {
     if (!m_process)
         return;
     requestStop();
-    const qint64 left = graceMilliseconds - (m_clock.elapsed() - m_stopAt);
+    const qint64 left = m_stopGrace - (m_clock.elapsed() - m_stopAt);
     if (left <= 0 || !m_process->waitForFinished(static_cast<int>(left)))
         abort();
 }
@@ -117,7 +117,7 @@ ConsoleRunner::Result ConsoleRunner::run(QProcess& process, const Callback& call
         if (ended || m_abort)
             break;
         // A child that does not stop within the grace period is ended.
-        if (m_stopRequested && m_clock.elapsed() - m_stopAt >= StopGraceMilliseconds)
+        if (m_stopRequested && m_clock.elapsed() - m_stopAt >= m_stopGrace)
             m_abort = true;
     }
     if (m_abort && process.state() != QProcess::NotRunning) {

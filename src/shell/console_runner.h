@@ -48,7 +48,8 @@ public:
     Result CaptureConsoleOutput(const platform::PowerShellCommand& command, const Callback& callback,
                                 const Tick& tick = {});
     // The same for any program and argument list.
-    Result CaptureConsoleOutput(const QString& program, const QStringList& arguments, const Callback& callback);
+    Result CaptureConsoleOutput(const QString& program, const QStringList& arguments, const Callback& callback,
+                                const Tick& tick = {});
 
     bool isRunning() const { return m_process != nullptr; }
     // Ends a run under way: the child is killed and the runner returns.
@@ -57,9 +58,11 @@ public:
     // ends when the child has, or is killed after StopGraceMilliseconds.
     void requestStop();
     // The same, then waits here (without handling events) until the child has ended, killing it after
-    // graceMilliseconds: for a window that is closing.
-    void stopAndWait(int graceMilliseconds = StopGraceMilliseconds);
+    // the grace period: for a window that is closing.
+    void stopAndWait();
     bool stopRequested() const { return m_stopRequested; }
+    // The grace period of the next stop requests (tests shorten it).
+    void setStopGrace(int milliseconds) { m_stopGrace = milliseconds; }
 
 private:
     Result run(QProcess& process, const Callback& callback, const Tick& tick = {});
@@ -67,6 +70,7 @@ private:
     QProcess* m_process = nullptr;
     bool m_abort = false;
     bool m_stopRequested = false;
+    int m_stopGrace = StopGraceMilliseconds;
     qint64 m_stopAt = 0; // m_clock's milliseconds at the stop request
     QElapsedTimer m_clock;
 };

@@ -75,6 +75,11 @@ QString stoppedMessage(int done, int total)
         .arg(stoppedLine(done, total));
 }
 
+QString stoppedMessage()
+{
+    return QStringLiteral("The job was stopped before its end.\nPlease, see the powershell log for what was done.");
+}
+
 QString errorMessage()
 {
     return QStringLiteral("Error!");

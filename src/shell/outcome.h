@@ -40,6 +40,9 @@ QString queryWasStoppedMessage();
 // its read-back found done: "Stopped: N of M rows done."
 QString stoppedLine(int done, int total);
 QString stoppedMessage(int done, int total);
+// The warning after a stopped run that printed no tally (the move, which reads nothing back, or a
+// PowerShell killed before its read-back).
+QString stoppedMessage();
 
 // Error box text when the run could not be prepared or started.
 QString errorMessage();

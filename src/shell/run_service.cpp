@@ -51,7 +51,8 @@ Outcome RunService::run(const Request& request)
             rows.emplace(folder.filePath(request.resultName));
         if (request.progress)
             tick = [&](qint64 elapsed) {
-                const qint64 exported = rows && QFileInfo::exists(folder.filePath(request.resultName)) ? rows->update() : -1;
+                const qint64 exported =
+                    rows && QFileInfo::exists(folder.filePath(request.resultName)) ? rows->update() : -1;
                 request.progress(elapsed, exported);
             };
         const ConsoleRunner::Result ran = m_runner.CaptureConsoleOutput(command, request.log, tick);

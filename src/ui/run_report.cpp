@@ -31,13 +31,14 @@ runs::Outcome runAndReport(const RunReport& window, runs::Request request, const
     // The user's Stop: the read-back (run in the script's finally) counted the rows done.
     if (outcome.stopped) {
         tally.finish();
-        const int done = tally.tally() ? tally.tally()->done : 0;
-        const int total = tally.tally() ? tally.tally()->total : rows;
-        if (mode == runs::RunMode::Real)
-            window.log(runs::stoppedLine(done, total));
-        report = {runs::OutcomeReport::Box::Warning,
-                  mode == runs::RunMode::Real ? runs::stoppedMessage(done, total) : runs::testRunStoppedMessage(),
-                  false};
+        QString text = runs::testRunStoppedMessage();
+        if (mode == runs::RunMode::Real && tally.tally()) {
+            window.log(runs::stoppedLine(tally.tally()->done, tally.tally()->total));
+            text = runs::stoppedMessage(tally.tally()->done, tally.tally()->total);
+        } else if (mode == runs::RunMode::Real) {
+            text = runs::stoppedMessage();
+        }
+        report = {runs::OutcomeReport::Box::Warning, text, false};
     }
     if (report.logReason)
         window.log(outcome.error);

@@ -100,8 +100,7 @@ TEST(CommandCheck, ChangingScriptChecksFirstAndReadsBackAfterAStop)
                                 QStringList{body[0]} +
                                 list({"$bodyEnded = $true", "} catch { $stopped = $_; $bodyEnded = $true; $_ }",
                                       "} finally {", "$halted = -not $bodyEnded", "& {"}) +
-                                QStringList{readBack[0]} +
-                                list({"} | Out-Host", "}", "if ($stopped) { exit 4 }"}) +
+                                QStringList{readBack[0]} + list({"} | Out-Host", "}", "if ($stopped) { exit 4 }"}) +
                                 QStringList{runs::outcomeLine()});
     // Without a read-back the stop reaches the envelope's own catch.
     EXPECT_EQ(runs::changingScript(body).text().mid(2), (QStringList{body[0], runs::outcomeLine()}));
