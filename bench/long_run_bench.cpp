@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -46,29 +48,44 @@ struct Run {
     double firstFigureMs = -1; // run() to the first progress call
     double firstRowsMs = -1;   // run() to the first call with rows > 0
     qint64 lastRows = -1;
+    double readingMs = 0; // time spent in the progress calls, the result file's reading included
+    int ticks = 0;
     double stopToEndMs = -1;
 };
 
 Run query(runs::RunService& service, bool progress, double stopAfterMs = -1)
 {
     Run run;
+    QString folder; // the run's private folder, once the body is composed
     runs::Request request;
     request.scriptName = envelope::QueryScript;
     request.server = QStringLiteral("EXSRV01");
-    request.body = [](const QString& folder) {
+    request.body = [&folder](const QString& runFolder) {
+        folder = runFolder;
         queries::QueryInputs in;
         in.kind = 2; // User Mailboxes
         in.server = QStringLiteral("EXSRV01");
         in.ou = QStringLiteral("OU=Bulk,DC=corp,DC=example,DC=com");
-        in.tmpDir = folder;
+        in.tmpDir = runFolder;
         return envelope::ScriptBody(QStringList{queries::composeQuery(in)});
     };
     request.resultName = envelope::QueryResult;
     request.loadResult = [](const QString&) {};
     QElapsedTimer clock;
     QString shown; // what the wait bar would show
+    // The run service reads the file just before each call, out of this program's sight; the same
+    // reading is done once more here on a counter of its own and timed, which is its cost per poll.
+    std::optional<runs::ExportRowCounter> again;
     if (progress)
         request.progress = [&](qint64 elapsed, qint64 rows) {
+            QElapsedTimer reading;
+            reading.start();
+            if (!again && !folder.isEmpty())
+                again.emplace(QDir(folder).filePath(envelope::QueryResult));
+            if (again && QFileInfo::exists(QDir(folder).filePath(envelope::QueryResult)))
+                again->update();
+            run.readingMs += reading.nsecsElapsed() / 1e6;
+            ++run.ticks;
             if (run.firstFigureMs < 0)
                 run.firstFigureMs = clock.nsecsElapsed() / 1e6;
             if (rows > 0 && run.firstRowsMs < 0)
@@ -148,7 +165,7 @@ int main(int argc, char** argv)
     qunsetenv("EXCHANGE_SIM_FAULT");
 
     runs::RunService service;
-    std::vector<double> with, without, first, firstRows, stops;
+    std::vector<double> with, without, first, firstRows, stops, readingShare;
     for (int i = 0; i < runsEach; ++i) {
         // Alternated, so a change in the machine's load falls on both.
         for (const bool progress : {i % 2 == 0, i % 2 != 0}) {
@@ -159,14 +176,18 @@ int main(int argc, char** argv)
             if (progress) {
                 first.push_back(r.firstFigureMs);
                 firstRows.push_back(r.firstRowsMs);
+                readingShare.push_back(r.readingMs / r.totalMs * 100.0);
+                std::printf("{\"bench\":\"reading\",\"polls\":%d,\"reading_ms\":%.1f,\"run_ms\":%.0f,\"rows\":%lld}\n",
+                            r.ticks, r.readingMs, r.totalMs, static_cast<long long>(r.lastRows));
             }
         }
     }
     const double overhead = (mean(with) - mean(without)) / mean(without) * 100.0;
     std::printf("{\"bench\":\"first_figure\",\"scale\":%s,\"first_figure_ms\":%s,\"first_rows_ms\":%s}\n",
                 qPrintable(scale), qPrintable(numbers(first)), qPrintable(numbers(firstRows)));
-    std::printf("{\"bench\":\"overhead\",\"with_progress_ms\":%s,\"without_ms\":%s,\"overhead_percent\":%.2f}\n",
-                qPrintable(numbers(with)), qPrintable(numbers(without)), overhead);
+    std::printf("{\"bench\":\"overhead\",\"with_progress_ms\":%s,\"without_ms\":%s,\"overhead_percent\":%.2f,"
+                "\"reading_percent\":%.3f}\n",
+                qPrintable(numbers(with)), qPrintable(numbers(without)), overhead, mean(readingShare));
 
     for (int i = 0; i < runsEach + 1; ++i) {
         const Run r = query(service, true, stopAfter * 1000);
