@@ -22,19 +22,24 @@ constexpr int kTries = 5;
 QStringList rowsCheck(const QString& rowCount, const QStringList& setup, const QStringList& row,
                       const QStringList& after)
 {
-    QStringList lines{QStringLiteral("$notDone = [System.Collections.Generic.List[string]]::new()"),
-                      u"$rows = " % rowCount,
-                      QStringLiteral("$pending = [System.Collections.Generic.List[int]]::new([System.Linq."
-                                     "Enumerable]::Range(0, $rows))"),
-                      QStringLiteral("$checkErrors = \"Continue\""),
-                      u"for ($try = 1; $try -le " % QString::number(kTries) % u"; $try++) {",
-                      QStringLiteral("$notDone.Clear()"),
-                      QStringLiteral("$again = [System.Collections.Generic.List[int]]::new()")};
+    QStringList lines{
+        QStringLiteral("$notDone = [System.Collections.Generic.List[string]]::new()"), u"$allRows = " % rowCount,
+        // After a Stop only the rows the body reached ($counter, where it keeps one) are read;
+        // the others never changed and count as not done.
+        QStringLiteral("$rows = $allRows; if ($halted -and $null -ne $counter) {$rows = "
+                       "[Math]::Min($allRows, $counter + 1)}"),
+        QStringLiteral("$pending = [System.Collections.Generic.List[int]]::new([System.Linq."
+                       "Enumerable]::Range(0, $rows))"),
+        QStringLiteral("$checkErrors = \"Continue\""),
+        u"for ($try = 1; $try -le " % QString::number(kTries) % u"; $try++) {", QStringLiteral("$notDone.Clear()"),
+        QStringLiteral("$again = [System.Collections.Generic.List[int]]::new()")};
     lines << setup << QStringLiteral("foreach ($i in $pending) {$before = $notDone.Count") << row
-          << QStringLiteral("if ($notDone.Count -gt $before) {$again.Add($i)}}") << QStringLiteral("$pending = $again")
-          << u"if ($pending.Count -eq 0 -or $try -eq " % QString::number(kTries) % u") {break}"
+          << QStringLiteral("if ($notDone.Count -gt $before) {$again.Add($i)}}")
+          << QStringLiteral("$pending = $again")
+          // A run the user stopped reads each row once: the rows it never reached will not change.
+          << u"if ($pending.Count -eq 0 -or $halted -or $try -eq " % QString::number(kTries) % u") {break}"
           << QStringLiteral("$checkErrors = \"SilentlyContinue\"") << QStringLiteral("Start-Sleep -Seconds 1}") << after
-          << QStringLiteral("\"Done: $($rows - $notDone.Count) of $rows rows.\"")
+          << QStringLiteral("\"Done: $($rows - $notDone.Count) of $allRows rows.\"")
           << QStringLiteral(
                  "foreach ($line in $notDone) { $line; Write-Error -Message $line -ErrorAction SilentlyContinue }");
     return lines;

@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QThread>
@@ -242,6 +243,11 @@ void TForm1::buildLayout()
     credits->addStretch(1);
     bottomBar->addTrailing(credits);
     root->addWidget(bottomBar);
+    connect(bottomBar, &WaitBar::stopClicked, this, &TForm1::stopRun);
+    m_escapeStop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_escapeStop->setContext(Qt::WindowShortcut);
+    m_escapeStop->setEnabled(false);
+    connect(m_escapeStop, &QShortcut::activated, this, &TForm1::stopRun);
 
     // The OU tree panel lies over the OU box and drops down below it.
     DomainTreeFrame = new TFrame2(central);
@@ -358,8 +364,12 @@ void TForm1::changeEvent(QEvent* event)
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    // Closing is not prevented while a script runs: the child is ended so the program can exit.
-    m_services.runs.abort();
+    // Closing is not prevented while a script runs: PowerShell is stopped as by the Stop button (its
+    // session removed), and ended if it does not stop within the grace period, so the program can exit.
+    if (m_services.runs.isRunning()) {
+        m_waitBar->showStopping();
+        m_services.runs.stopAndWait();
+    }
 
     // Only the list is stored, not the box's text. A store that cannot be written is passed over.
     ServerList = remembered::joinServerList(itemTexts(ComboBox1));
@@ -408,14 +418,24 @@ void TForm1::sLabel4Click()
     QDesktopServices::openUrl(QUrl(WebAddress));
 }
 
-void TForm1::showWaitIndicator(const QString& text)
+void TForm1::showWaitIndicator(const QString& text, bool stoppable)
 {
-    m_waitBar->showBusy(text);
+    m_waitBar->showBusy(text, stoppable);
+    m_escapeStop->setEnabled(stoppable);
 }
 
 void TForm1::hideWaitIndicator()
 {
+    m_escapeStop->setEnabled(false);
     m_waitBar->hideBusy();
+}
+
+void TForm1::stopRun()
+{
+    if (!runs().isRunning() || runs().stopRequested())
+        return;
+    m_waitBar->showStopping();
+    runs().requestStop();
 }
 
 bool TForm1::isBusy() const

@@ -31,6 +31,7 @@ class Dialogs;
 class BusyIndicator;
 class LogPanel;
 class WaitBar;
+class QShortcut;
 class ResultsGrid;
 class TFrame2;
 class TForm2;
@@ -120,7 +121,8 @@ public:
     int ShownKind = -1;
 
     // Wait indicator: shows sLabel5, sLabel6 with the given text and sArcPreloader1, or hides all three.
-    void showWaitIndicator(const QString& text);
+    // A PowerShell run's indicator is stoppable: the "Stop" button and Escape stop it (stopRun).
+    void showWaitIndicator(const QString& text, bool stoppable = false);
     void hideWaitIndicator();
     bool isBusy() const;
 
@@ -189,6 +191,9 @@ public:
     void DomainTreeFrameBtnStartClick();
 
     void sLabel4Click();
+    // The wait bar's "Stop" and Escape while a run goes: PowerShell is asked to stop as Ctrl+C does.
+    void stopRun();
+    WaitBar* waitBar() const { return m_waitBar; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -231,6 +236,7 @@ private:
     HistoryWindow* m_history = nullptr;
     bool m_shownOnce = false;
     WaitBar* m_waitBar = nullptr;
+    QShortcut* m_escapeStop = nullptr; // enabled only while a stoppable run goes
     // The server list and the OU list file, read at start-up and show, written at close.
     remembered::Session m_remembered;
     // The OU box's enter handler is under way; it lets events through, which may enter it again.

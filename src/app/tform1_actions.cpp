@@ -6,6 +6,7 @@
 #include "audit_report.h"
 #include "bulk_actions.h"
 #include "dialogs.h"
+#include "export_progress.h"
 #include "history_window.h"
 #include "move_request_refusal.h"
 #include "move_scripts.h"
@@ -16,6 +17,7 @@
 #include "run_service.h"
 #include "script_envelope.h"
 #include "tform2.h"
+#include "wait_bar.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -145,7 +147,8 @@ void TForm1::runActionPlan(const actions::ActionPlan& plan, const std::function<
     }
 
     BtnStart->setEnabled(false);
-    showWaitIndicator(mode == runs::RunMode::Test ? runs::testRunWaitText(plan.waitText) : plan.waitText);
+    const QString waitText = mode == runs::RunMode::Test ? runs::testRunWaitText(plan.waitText) : plan.waitText;
+    showWaitIndicator(waitText, true);
 
     runs::Request request;
     request.scriptName = envelope::ActionScript;
@@ -153,6 +156,9 @@ void TForm1::runActionPlan(const actions::ActionPlan& plan, const std::function<
     const envelope::ScriptBody body = plan.scriptBody(mode);
     request.body = [&body](const QString&) { return body; };
     request.needs = plan.needs(mode);
+    request.progress = [this, &waitText](qint64 elapsed, qint64) {
+        m_waitBar->setProgress(runs::progressText(waitText, elapsed));
+    };
     // The wait indicator is painted before anything else happens.
     request.beforePolicyCall = [] { QCoreApplication::processEvents(); };
     request.beforeCapture = [this] { Memo1->clear(); };

@@ -4,6 +4,7 @@
 #include "cell_store.h"
 #include "command_check.h"
 #include "dialogs.h"
+#include "export_progress.h"
 #include "no_wsman.h"
 #include "outcome.h"
 #include "query_catalogue.h"
@@ -11,6 +12,7 @@
 #include "results_grid.h"
 #include "run_service.h"
 #include "script_envelope.h"
+#include "wait_bar.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -60,8 +62,9 @@ bool TForm1::runQuery(int kind, bool automatic)
     }
 
     BtnStart->setEnabled(false);
-    showWaitIndicator(automatic ? QStringLiteral("Refreshing the monitor...")
-                                : QStringLiteral("Executing your query..."));
+    const QString waitText = automatic ? QStringLiteral("Refreshing the monitor...")
+                                       : QStringLiteral("Executing your query...");
+    showWaitIndicator(waitText, true);
     if (!refresh) {
         AdvStringGrid1->resetGrid();
         m_progress.clear();
@@ -78,6 +81,7 @@ bool TForm1::runQuery(int kind, bool automatic)
     bool failed = false;
     bool noSession = false;
     bool stopped = false;
+    bool stoppedByUser = false;
     bool limitRefused = false;
     QString missingNeed;
     bool emptied = false;
@@ -104,6 +108,10 @@ bool TForm1::runQuery(int kind, bool automatic)
                 output += chunk;
             appendLog(chunk);
         };
+        // The elapsed time, and the rows Export-Csv has written so far where the query streams into it.
+        request.progress = [this, &waitText](qint64 elapsed, qint64 rows) {
+            m_waitBar->setProgress(runs::progressText(waitText, elapsed, rows));
+        };
         request.loadResult = [this, &queryName, &emptied, kind, monitor, refresh](const QString& results) {
             ShownQuery = queryName;
             ShownKind = kind;
@@ -128,7 +136,8 @@ bool TForm1::runQuery(int kind, bool automatic)
             m_progress.clear();
         }
         noSession = runs::sessionNotOpened(outcome);
-        stopped = runs::scriptStopped(outcome);
+        stoppedByUser = outcome.stopped;
+        stopped = stoppedByUser || runs::scriptStopped(outcome);
         missingNeed = outcome.missingNeed;
         limitRefused =
             monitor && outcome.status != runs::Outcome::Status::Succeeded && monitor::isShellLimitOrBudgetError(output);
@@ -175,6 +184,12 @@ bool TForm1::runQuery(int kind, bool automatic)
             dialogs().information(text);
     } else if (noSession)
         warning = runs::sessionNotOpenedMessage(server);
+    else if (stoppedByUser) {
+        if (automatic)
+            appendLog(runs::queryWasStoppedMessage());
+        else
+            dialogs().information(runs::queryWasStoppedMessage());
+    }
     else if (stopped)
         warning = runs::queryStoppedMessage();
     if (!warning.isEmpty()) {

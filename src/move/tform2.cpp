@@ -3,6 +3,7 @@
 #include "audit_report.h"
 #include "csv_reader.h"
 #include "dialogs.h"
+#include "export_progress.h"
 #include "log_panel.h"
 #include "no_wsman.h"
 #include "outcome.h"
@@ -170,6 +171,14 @@ void TForm2::buildLayout()
     // Bottom bar: the wait indicator at the left, the buttons at the right.
     auto* bottomBar = new WaitBar({"sArcPreloader2", "sLabel3", "sLabel4"}, moves::RefreshWaitText, this);
     m_waitBar = bottomBar;
+    // Stop asks the move's PowerShell to stop as Ctrl+C does (the close box and Escape stay refused
+    // while it runs).
+    connect(bottomBar, &WaitBar::stopClicked, this, [this] {
+        if (m_services.runs.isRunning() && !m_services.runs.stopRequested()) {
+            m_waitBar->showStopping();
+            m_services.runs.requestStop();
+        }
+    });
     sArcPreloader2 = bottomBar->indicator();
     sLabel3 = bottomBar->heading();
     sLabel4 = bottomBar->text();
@@ -413,7 +422,9 @@ void TForm2::BtnMoveClick()
         saved.append({w, w->isEnabled()});
         w->setEnabled(false);
     }
-    showWait(mode == runs::RunMode::Test ? runs::testRunWaitText(moves::MoveWaitText) : moves::MoveWaitText);
+    const QString waitText =
+        mode == runs::RunMode::Test ? runs::testRunWaitText(moves::MoveWaitText) : moves::MoveWaitText;
+    m_waitBar->showBusy(waitText, true);
 
     runs::Request request;
     request.scriptName = envelope::ActionScript;
@@ -422,6 +433,9 @@ void TForm2::BtnMoveClick()
     const QStringList body = plan.scriptBody(mode);
     request.body = [&body](const QString&) { return body; };
     request.needs = plan.needs(mode);
+    request.progress = [this, &waitText](qint64 elapsed, qint64) {
+        m_waitBar->setProgress(runs::progressText(waitText, elapsed));
+    };
     request.beforePolicyCall = processEvents;
     ui::ScriptKeeper keeper(m_services.auditFile);
     keeper.watch(request);

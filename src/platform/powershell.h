@@ -32,6 +32,11 @@ QString windowsScriptArguments(const QString& folder, const QString& fileName);
 // Sets program and arguments on a process, hidden, in the platform's way.
 void prepareProcess(QProcess& process, const PowerShellCommand& command);
 
+// Asks a started PowerShell to stop as Ctrl+C does: the running pipeline stops, `finally` blocks run
+// and the script's session is removed. Unix: SIGINT. Windows: a CTRL_C_EVENT raised in the child's
+// own console (prepareProcess starts it with one). False when the request could not be delivered.
+bool interruptProcess(QProcess& process);
+
 // Starts "Set-ExecutionPolicy -Scope CurrentUser -ExecutionPolicy Bypass" through the shell,
 // hidden and not awaited. Nothing to do where PowerShell has no execution policy.
 void startExecutionPolicyCall();

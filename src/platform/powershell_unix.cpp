@@ -5,6 +5,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <signal.h>
+
 namespace platform {
 
 PowerShellCommand scriptCommand(const QString& folder, const QString& fileName)
@@ -26,6 +28,16 @@ void prepareProcess(QProcess& process, const PowerShellCommand& command)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("NO_COLOR"), QStringLiteral("1"));
     process.setProcessEnvironment(environment);
+    // A program started in the background of a shell inherits SIGINT ignored, and .NET keeps an ignored
+    // SIGINT ignored; the Stop button needs pwsh to take it.
+    process.setChildProcessModifier([] { ::signal(SIGINT, SIG_DFL); });
+}
+
+bool interruptProcess(QProcess& process)
+{
+    const qint64 pid = process.processId();
+    // pwsh's console host takes SIGINT as Ctrl+C: it stops the running pipeline.
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), SIGINT) == 0;
 }
 
 void startExecutionPolicyCall() {}

@@ -2,6 +2,7 @@
 
 #include "win/codepage.h"
 #include "win/command_line.h"
+#include "win/console_interrupt.h"
 
 #include <QProcess>
 
@@ -21,11 +22,21 @@ void prepareProcess(QProcess& process, const PowerShellCommand& command)
 {
     process.setProgram(command.program);
     process.setNativeArguments(command.nativeArguments);
+    // A console of its own, hidden, so that Stop can raise Ctrl+C there (interruptProcess); the
+    // standard handles are still QProcess's pipes. CREATE_NO_WINDOW, which QProcess sets for a program
+    // without a console, would give the child no console to signal.
     process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* args) {
-        args->flags |= CREATE_NO_WINDOW;
+        args->flags &= ~static_cast<DWORD>(CREATE_NO_WINDOW);
+        args->flags |= wincore::interruptibleCreationFlags();
         args->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
         args->startupInfo->wShowWindow = SW_HIDE;
     });
+}
+
+bool interruptProcess(QProcess& process)
+{
+    const qint64 pid = process.processId();
+    return pid > 0 && wincore::interruptConsoleProcess(static_cast<unsigned long>(pid));
 }
 
 void startExecutionPolicyCall()

@@ -13,20 +13,20 @@ ConsoleRunner::~ConsoleRunner()
 }
 
 ConsoleRunner::Result ConsoleRunner::CaptureConsoleOutput(const platform::PowerShellCommand& command,
-                                                          const Callback& callback)
+                                                          const Callback& callback, const Tick& tick)
 {
     QProcess process;
     platform::prepareProcess(process, command);
-    return run(process, callback);
+    return run(process, callback, tick);
 }
 
 ConsoleRunner::Result ConsoleRunner::CaptureConsoleOutput(const QString& program, const QStringList& arguments,
-                                                          const Callback& callback)
+                                                          const Callback& callback, const Tick& tick)
 {
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
-    return run(process, callback);
+    return run(process, callback, tick);
 }
 
 void ConsoleRunner::abort()
@@ -37,7 +37,27 @@ void ConsoleRunner::abort()
     }
 }
 
-ConsoleRunner::Result ConsoleRunner::run(QProcess& process, const Callback& callback)
+void ConsoleRunner::requestStop()
+{
+    if (!m_process || m_stopRequested || m_abort)
+        return;
+    m_stopRequested = true;
+    m_stopAt = m_clock.elapsed();
+    // Not delivered (the child is ending anyway, or cannot be signalled): the grace period still ends it.
+    platform::interruptProcess(*m_process);
+}
+
+void ConsoleRunner::stopAndWait()
+{
+    if (!m_process)
+        return;
+    requestStop();
+    const qint64 left = m_stopGrace - (m_clock.elapsed() - m_stopAt);
+    if (left <= 0 || !m_process->waitForFinished(static_cast<int>(left)))
+        abort();
+}
+
+ConsoleRunner::Result ConsoleRunner::run(QProcess& process, const Callback& callback, const Tick& tick)
 {
     Result result;
     // Both streams into one pipe, so an error record shows where it was written among the output.
@@ -53,6 +73,10 @@ ConsoleRunner::Result ConsoleRunner::run(QProcess& process, const Callback& call
 
     m_process = &process;
     m_abort = false;
+    m_stopRequested = false;
+    m_clock.start();
+    if (tick)
+        tick(0);
     auto decoder = platform::makeConsoleDecoder();
     char buffer[ChunkSize];
     // A fast child leaves megabytes waiting between two polls; handing them on takes long enough that
@@ -86,16 +110,22 @@ ConsoleRunner::Result ConsoleRunner::run(QProcess& process, const Callback& call
     for (;;) {
         const bool ended = process.waitForFinished(PollMilliseconds) || process.state() == QProcess::NotRunning;
         deliverWaiting(ended);
+        if (tick && !ended)
+            tick(m_clock.elapsed());
         QCoreApplication::processEvents();
         sinceEvents.restart();
         if (ended || m_abort)
             break;
+        // A child that does not stop within the grace period is ended.
+        if (m_stopRequested && m_clock.elapsed() - m_stopAt >= m_stopGrace)
+            m_abort = true;
     }
     if (m_abort && process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished(-1);
     }
     m_process = nullptr;
+    result.stopped = m_stopRequested;
     result.crashed = m_abort || process.exitStatus() == QProcess::CrashExit;
     result.exitCode = result.crashed ? -1 : process.exitCode();
     if (result.crashed)

@@ -20,11 +20,21 @@ envelope::ScriptBody changingScript(const envelope::ScriptBody& body, const enve
     if (readBack.isEmpty()) {
         lines.append(body);
     } else {
-        lines.append(QStringLiteral("$stopped = $null"));
+        // A Ctrl+C (the user's Stop) stops the pipeline: no catch sees it, but finally blocks run, so the
+        // read-back sits in one. Output written to a stopping pipeline ends the block, so the read-back
+        // writes to the host; $halted (the body never reached its end) makes it read each row once.
+        lines.append(QStringLiteral("$stopped = $null; $bodyEnded = $false; $halted = $false"));
+        lines.append(QStringLiteral("try {"));
         lines.append(QStringLiteral("try {"));
         lines.append(body);
-        lines.append(QStringLiteral("} catch { $stopped = $_; $_ }"));
+        lines.append(QStringLiteral("$bodyEnded = $true"));
+        lines.append(QStringLiteral("} catch { $stopped = $_; $bodyEnded = $true; $_ }"));
+        lines.append(QStringLiteral("} finally {"));
+        lines.append(QStringLiteral("$halted = -not $bodyEnded"));
+        lines.append(QStringLiteral("& {"));
         lines.append(readBack);
+        lines.append(QStringLiteral("} | Out-Host"));
+        lines.append(QStringLiteral("}"));
         lines.append(QStringLiteral("if ($stopped) { exit %1 }").arg(envelope::ScriptStoppedExitCode));
     }
     lines.append(tail);
@@ -46,6 +56,28 @@ QString queryStoppedMessage()
 {
     return QStringLiteral("The query stopped at an error before its end, so nothing was loaded.\nPlease, see the "
                           "powershell log for the reason.");
+}
+
+QString queryWasStoppedMessage()
+{
+    return QStringLiteral("The query was stopped.");
+}
+
+QString stoppedLine(int done, int total)
+{
+    return QStringLiteral("Stopped: %1 of %2 rows done.").arg(done).arg(total);
+}
+
+QString stoppedMessage(int done, int total)
+{
+    return QStringLiteral("The job was stopped before its end.\n%1\nPlease, see the powershell log for the rows "
+                          "not done.")
+        .arg(stoppedLine(done, total));
+}
+
+QString stoppedMessage()
+{
+    return QStringLiteral("The job was stopped before its end.\nPlease, see the powershell log for what was done.");
 }
 
 QString errorMessage()

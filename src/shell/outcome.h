@@ -34,6 +34,16 @@ QString endedWithErrorsMessage();
 bool scriptStopped(const Outcome& outcome);
 QString queryStoppedMessage();
 
+// The information box after a query the user stopped: nothing was loaded.
+QString queryWasStoppedMessage();
+// The log's last line and the warning box after an action or a move the user stopped, with the rows
+// its read-back found done: "Stopped: N of M rows done."
+QString stoppedLine(int done, int total);
+QString stoppedMessage(int done, int total);
+// The warning after a stopped run that printed no tally (the move, which reads nothing back, or a
+// PowerShell killed before its read-back).
+QString stoppedMessage();
+
 // Error box text when the run could not be prepared or started.
 QString errorMessage();
 

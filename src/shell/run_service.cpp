@@ -1,10 +1,12 @@
 #include "run_service.h"
 
 #include "command_check.h"
+#include "export_progress.h"
 #include "script_envelope.h"
 
 #include <QFileInfo>
 #include <exception>
+#include <optional>
 
 namespace runs {
 
@@ -43,8 +45,19 @@ Outcome RunService::run(const Request& request)
         outcome.program = command.program;
         if (request.beforeCapture)
             request.beforeCapture();
-        const ConsoleRunner::Result ran = m_runner.CaptureConsoleOutput(command, request.log);
+        ConsoleRunner::Tick tick;
+        std::optional<ExportRowCounter> rows;
+        if (!request.resultName.isEmpty())
+            rows.emplace(folder.filePath(request.resultName));
+        if (request.progress)
+            tick = [&](qint64 elapsed) {
+                const qint64 exported =
+                    rows && QFileInfo::exists(folder.filePath(request.resultName)) ? rows->update() : -1;
+                request.progress(elapsed, exported);
+            };
+        const ConsoleRunner::Result ran = m_runner.CaptureConsoleOutput(command, request.log, tick);
         outcome.exitCode = ran.exitCode;
+        outcome.stopped = ran.stopped;
         if (!ran.started) {
             outcome.status = Outcome::Status::NotStarted;
             outcome.error = ran.error;
@@ -52,9 +65,15 @@ Outcome RunService::run(const Request& request)
         }
         // A killed or stopped PowerShell, or a script that an error stopped, may have left its export
         // half written; that is no result.
-        if (request.loadResult && !request.resultName.isEmpty() && !ran.crashed &&
+        // A stopped run exported only part of its rows, which must not pass for the whole result.
+        if (request.loadResult && !request.resultName.isEmpty() && !ran.crashed && !ran.stopped &&
             ran.exitCode != envelope::ScriptStoppedExitCode)
             request.loadResult(folder.filePath(request.resultName));
+        if (ran.stopped) {
+            outcome.status = Outcome::Status::EndedWithErrors;
+            outcome.error = QStringLiteral("The run was stopped.");
+            return outcome;
+        }
         if (ran.crashed || ran.exitCode != 0) {
             outcome.status = Outcome::Status::EndedWithErrors;
             outcome.error =

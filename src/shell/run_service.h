@@ -29,6 +29,10 @@ struct Request {
     // Called after the script is written, just before PowerShell starts.
     std::function<void()> beforeCapture;
     ConsoleRunner::Callback log;
+    // Called while PowerShell runs (first at its start, then at every poll) with the milliseconds
+    // since it started and the rows of the result file written so far: -1 without a result file or
+    // before the file appears. The file is read as PowerShell writes it; the script is not changed.
+    std::function<void(qint64 elapsedMilliseconds, qint64 exportedRows)> progress;
     // What a changing script checks the session for before its body (command_check.h), in its order;
     // its exit status then names the one missing.
     QStringList needs;
@@ -49,6 +53,7 @@ struct Outcome {
     int exitCode = -1;
     QByteArray scriptSha256; // hex, of the script file's bytes as written; empty when none was
     QString missingNeed;     // the cmdlet or "cmdlet -parameter" the session lacked; the script changed nothing
+    bool stopped = false;    // the user stopped the run (status EndedWithErrors); its result was not loaded
 
     bool succeeded() const { return status == Status::Succeeded; }
 };
@@ -66,8 +71,15 @@ public:
     Outcome run(const Request& request);
 
     bool isRunning() const { return m_running; }
-    // Ends a run under way (the program is closing).
+    // Ends a run under way at once (the child is killed).
     void abort() { m_runner.abort(); }
+    // The user's Stop: PowerShell is asked to stop as Ctrl+C does, so its `finally` blocks run and the
+    // session is removed; it is killed only if it has not ended after the runner's grace period.
+    // Returns at once; run() returns with Outcome::stopped once PowerShell has ended.
+    void requestStop() { m_runner.requestStop(); }
+    // The same for a window that is closing: waits until PowerShell has ended.
+    void stopAndWait() { m_runner.stopAndWait(); }
+    bool stopRequested() const { return m_running && m_runner.stopRequested(); }
 
 private:
     ConsoleRunner m_runner;

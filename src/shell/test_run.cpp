@@ -41,6 +41,11 @@ QString testRunNothingChangedLine()
     return QStringLiteral("This was a test run: nothing was changed.");
 }
 
+QString testRunStoppedMessage()
+{
+    return QStringLiteral("The test run was stopped before its end.\n") + testRunNothingChangedLine();
+}
+
 QString testRunFinishedMessage(int wouldChange, int rows)
 {
     return QStringLiteral("Test run finished: nothing was changed.\nRows it would change: %1 of %2.")

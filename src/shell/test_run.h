@@ -46,6 +46,8 @@ QString testRunNothingChangedLine();
 
 // The box after a test run.
 QString testRunFinishedMessage(int wouldChange, int rows);
+// The warning after a test run the user stopped.
+QString testRunStoppedMessage();
 
 // What to tell after a test run: a run with errors, a session not opened or lacking a command,
 // PowerShell not started are told as for any run, under testRunNothingChangedLine(); otherwise the

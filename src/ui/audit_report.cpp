@@ -54,7 +54,7 @@ QString auditStatus(const runs::Outcome& outcome)
     case runs::Outcome::Status::NotStarted:
         return QStringLiteral("not started");
     case runs::Outcome::Status::EndedWithErrors:
-        return QStringLiteral("ended with errors");
+        return outcome.stopped ? QStringLiteral("stopped") : QStringLiteral("ended with errors");
     case runs::Outcome::Status::Succeeded:
         return QStringLiteral("succeeded");
     }

@@ -1,5 +1,6 @@
 #include "run_report.h"
 
+#include "audit_record.h"
 #include "dialogs.h"
 #include "no_wsman.h"
 #include "outcome.h"
@@ -13,18 +14,32 @@ runs::Outcome runAndReport(const RunReport& window, runs::Request request, const
 {
     runs::NoWsmanWatch wsman;
     runs::WhatIfCounter whatIf;
-    request.log = [&window, &wsman, &whatIf, mode](const QString& chunk) {
+    audit::RunTally tally;
+    request.log = [&window, &wsman, &whatIf, &tally, mode](const QString& chunk) {
         wsman.feed(chunk);
+        tally.feed(chunk);
         if (mode == runs::RunMode::Test)
             whatIf.feed(chunk);
         window.log(chunk);
     };
     const runs::Outcome outcome = window.runs.run(request);
 
-    const runs::OutcomeReport report =
+    runs::OutcomeReport report =
         mode == runs::RunMode::Test
             ? runs::testRunReportFor(outcome, whatIf.count(), rows, wsman.found(), request.server)
             : runs::reportFor(outcome, successMessage, wsman.found(), request.server);
+    // The user's Stop: the read-back (run in the script's finally) counted the rows done.
+    if (outcome.stopped) {
+        tally.finish();
+        QString text = runs::testRunStoppedMessage();
+        if (mode == runs::RunMode::Real && tally.tally()) {
+            window.log(runs::stoppedLine(tally.tally()->done, tally.tally()->total));
+            text = runs::stoppedMessage(tally.tally()->done, tally.tally()->total);
+        } else if (mode == runs::RunMode::Real) {
+            text = runs::stoppedMessage();
+        }
+        report = {runs::OutcomeReport::Box::Warning, text, false};
+    }
     if (report.logReason)
         window.log(outcome.error);
     // An error is told at the moment it happens, while the wait indicator still shows; a success or

@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 WaitBar::WaitBar(const Names& names, const QString& text, QWidget* parent) : QWidget(parent)
@@ -33,6 +34,13 @@ WaitBar::WaitBar(const Names& names, const QString& text, QWidget* parent) : QWi
     lines->addWidget(m_text);
     lines->addStretch(1);
     m_layout->addLayout(lines);
+    m_stop = new QPushButton(QStringLiteral("Stop"), this);
+    m_stop->setObjectName(QStringLiteral("BtnStop"));
+    m_stop->setToolTip(QStringLiteral("Stop the run as Ctrl+C would (Esc)"));
+    m_stop->hide();
+    connect(m_stop, &QPushButton::clicked, this, &WaitBar::stopClicked);
+    m_layout->addSpacing(12);
+    m_layout->addWidget(m_stop);
     m_layout->addStretch(1);
 }
 
@@ -46,9 +54,12 @@ void WaitBar::addTrailing(QLayout* layout)
     m_layout->addLayout(layout);
 }
 
-void WaitBar::showBusy(const QString& text)
+void WaitBar::showBusy(const QString& text, bool stoppable)
 {
     m_busy = true;
+    m_stopping = false;
+    m_stop->setEnabled(true);
+    m_stop->setVisible(stoppable);
     m_heading->setVisible(true);
     m_text->setText(text);
     m_text->setVisible(true);
@@ -58,7 +69,21 @@ void WaitBar::showBusy(const QString& text)
 void WaitBar::hideBusy()
 {
     m_busy = false;
+    m_stop->setVisible(false);
     m_indicator->setVisible(false);
     m_heading->setVisible(false);
     m_text->setVisible(false);
+}
+
+void WaitBar::setProgress(const QString& text)
+{
+    if (m_busy && !m_stopping)
+        m_text->setText(text);
+}
+
+void WaitBar::showStopping()
+{
+    m_stopping = true;
+    m_stop->setEnabled(false);
+    m_text->setText(QStringLiteral("Stopping..."));
 }

@@ -6,6 +6,7 @@ class BusyIndicator;
 class QHBoxLayout;
 class QLabel;
 class QLayout;
+class QPushButton;
 
 // A window's bottom bar (object name bottomBar). At its left the wait indicator: the turning arc
 // and two lines, "Please, wait for a moment." over what is being done, all hidden until the window
@@ -33,15 +34,26 @@ public:
     void addTrailing(QWidget* widget);
     void addTrailing(QLayout* layout);
 
-    // Shows the arc and both lines, the second with the given text.
-    void showBusy(const QString& text);
+    // Shows the arc and both lines, the second with the given text. With stoppable, the "Stop" button
+    // (object name BtnStop) shows beside them and emits stopClicked.
+    void showBusy(const QString& text, bool stoppable = false);
     void hideBusy();
     bool isBusy() const { return m_busy; }
+    // Replaces the second line while busy (the run's elapsed time and rows so far).
+    void setProgress(const QString& text);
+    // After a click: the button stays, disabled, and the second line says the run is stopping.
+    void showStopping();
+    QPushButton* stopButton() const { return m_stop; }
+
+signals:
+    void stopClicked();
 
 private:
     QHBoxLayout* m_layout;
     BusyIndicator* m_indicator;
     QLabel* m_heading;
     QLabel* m_text;
+    QPushButton* m_stop;
     bool m_busy = false;
+    bool m_stopping = false;
 };

@@ -33,8 +33,10 @@
 namespace {
 
 const QString Server1 = QStringLiteral("EXSRV01.corp.example.com");
-const QString EndedWithErrors =
-    QStringLiteral("The job ended with errors.\nPlease, see the powershell log for more information.");
+// Closing stops the run as the Stop button does; PowerShell, held at the lock, does not stop within
+// the grace period and is killed, before any read-back.
+const QString Stopped = QStringLiteral("The job was stopped before its end.\nPlease, see the powershell log for what "
+                                       "was done.");
 const QString Completed = QStringLiteral("Job completed!\n See the move requests queue.");
 const QString Anna = QStringLiteral("aa0d1396-d6b8-58da-b75d-7a56f00b79fa"); // DB01
 const QStringList Ous = {QStringLiteral("OU=Sales,DC=corp,DC=example,DC=com"),
@@ -219,7 +221,7 @@ TEST_F(Closing, TheMainWindowClosedDuringAnActionEndsPowerShellAndSavesTheLists)
     EXPECT_TRUE(leftInTmp().isEmpty()) << leftInTmp().join(u' ').toStdString();
     expectListsSaved(servers);
     EXPECT_TRUE(dialogs().texts(QStringLiteral("information")).isEmpty()) << "no success";
-    EXPECT_EQ(dialogs().texts(QStringLiteral("warning")), QStringList({EndedWithErrors}));
+    EXPECT_EQ(dialogs().texts(QStringLiteral("warning")), QStringList({Stopped}));
     EXPECT_TRUE(mounted(QStringLiteral("DB01"))) << "the dismount never happened";
 }
 
@@ -271,7 +273,7 @@ TEST_F(Closing, TheMainWindowClosedByCodeDuringAMoveEndsTheMove)
     EXPECT_TRUE(leftInTmp().isEmpty()) << leftInTmp().join(u' ').toStdString();
     expectListsSaved(listedServers);
     EXPECT_TRUE(dialogs().texts(QStringLiteral("information")).isEmpty()) << "no success";
-    EXPECT_EQ(dialogs().texts(QStringLiteral("warning")), QStringList({EndedWithErrors}));
+    EXPECT_EQ(dialogs().texts(QStringLiteral("warning")), QStringList({Stopped}));
     EXPECT_EQ(org.state()[QStringLiteral("moveRequests")].toArray().size(), moveRequestsBefore)
         << "no move request was made";
 }

@@ -10,6 +10,7 @@
 #include "tform1.h"
 #include "tform2.h"
 #include "tframe2.h"
+#include "wait_bar.h"
 
 #include <optional>
 
@@ -29,6 +30,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -337,7 +339,8 @@ runs::Request simpleRequest()
 TEST_F(MainWindow, ClosingDuringARunEndsTheChildAndReturns)
 {
     SKIP_WITHOUT_FAKE_POWERSHELL();
-    FakePowerShell pwsh("sleep 30");
+    // exec: the signal of the close's stop goes to the sleeping program itself, as it goes to pwsh.
+    FakePowerShell pwsh("exec sleep 30");
     TForm1 form(fs.services());
     form.show();
     QTimer::singleShot(300, &form, [&] { form.close(); });
@@ -346,6 +349,7 @@ TEST_F(MainWindow, ClosingDuringARunEndsTheChildAndReturns)
     const runs::Outcome outcome = form.runs().run(simpleRequest());
     EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_EQ(outcome.status, runs::Outcome::Status::EndedWithErrors) << "a stopped run is no success";
+    EXPECT_TRUE(outcome.stopped) << "closing stops the run as the Stop button does";
     EXPECT_FALSE(form.runs().isRunning());
     EXPECT_FALSE(form.isVisible());
 }
@@ -393,7 +397,12 @@ TEST_F(MainWindow, DuringAQueryOnlyExecuteIsDisabledAndTheWaitTextsShow)
         EXPECT_FALSE(form.BtnStart->isEnabled());
         EXPECT_TRUE(form.isBusy());
         EXPECT_FALSE(form.sLabel5->isHidden());
-        EXPECT_EQ(form.sLabel6->text(), QStringLiteral("Executing your query..."));
+        // The wait line counts the time the run has taken; Stop shows beside it.
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^Executing your query\\.\\.\\. \\d+:\\d\\d$"))
+                        .match(form.sLabel6->text())
+                        .hasMatch())
+            << form.sLabel6->text().toStdString();
+        EXPECT_TRUE(form.waitBar()->stopButton()->isVisible());
         EXPECT_EQ(form.Records_found->text(), QStringLiteral("Items count: 0"));
         for (QWidget* usable : std::initializer_list<QWidget*>{form.ComboBox1, form.ComboBox2, form.CBOU, form.BtnOU,
                                                                form.BtnSearchAD, form.CBAllServers})

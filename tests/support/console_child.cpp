@@ -3,7 +3,10 @@
 //   text:T       T to standard output;   err:T   T to standard error
 //   hex:HH..     raw bytes to standard output
 //   sleep:MS     pause
+//   onint:T      from now on SIGINT (Ctrl+C) writes T to standard output and ends the child with status 0
+//   ignoreint    from now on SIGINT is ignored
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,6 +16,15 @@
 #include <fcntl.h>
 #include <io.h>
 #endif
+
+static std::string g_onInterrupt;
+
+static void onInterrupt(int)
+{
+    // write and _exit only: both are safe in a signal handler.
+    (void)!::write(1, g_onInterrupt.data(), g_onInterrupt.size());
+    ::_exit(0);
+}
 
 static void writeAll(int fd, const std::string& s)
 {
@@ -60,6 +72,11 @@ int main(int argc, char** argv)
             for (size_t k = 0; k + 1 < value.size(); k += 2)
                 s += static_cast<char>(std::stoi(value.substr(k, 2), nullptr, 16));
             writeAll(1, s);
+        } else if (verb == "onint") {
+            g_onInterrupt = value;
+            std::signal(SIGINT, onInterrupt);
+        } else if (verb == "ignoreint") {
+            std::signal(SIGINT, SIG_IGN);
         } else if (verb == "sleep") {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(value)));
         }

@@ -17,12 +17,17 @@ SimOrg::SimOrg(const QString& organisation)
 
 SimOrg::SimOrg(LargeOu)
 {
+    useLargeOu();
+    setUpEnvironment();
+}
+
+void SimOrg::useLargeOu() const
+{
     QProcess gen;
     gen.start(testenv::sourceDir() + QStringLiteral("/tools/exchange-sim/gen-org"),
               {QStringLiteral("--large-ou"), statePath()});
     if (!gen.waitForFinished(600000) || gen.exitStatus() != QProcess::NormalExit || gen.exitCode() != 0)
         throw std::runtime_error("gen-org --large-ou failed: " + gen.readAllStandardError().toStdString());
-    setUpEnvironment();
 }
 
 SimOrg::SimOrg(Exchange2010)

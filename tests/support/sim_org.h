@@ -21,6 +21,8 @@ public:
     // Written at test time by "tools/exchange-sim/gen-org --large-ou <state file>".
     struct LargeOu {};
     explicit SimOrg(LargeOu);
+    // Replaces this organisation's state by that one.
+    void useLargeOu() const;
     static inline const QString LargeOuDn = QStringLiteral("OU=Bulk,DC=corp,DC=example,DC=com");
     static constexpr int LargeOuMailboxes = 1500;
     static constexpr int LargeOuMoveRequests = 1200;

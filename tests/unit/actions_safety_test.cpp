@@ -81,14 +81,17 @@ TEST(ActionsSafety, EveryActionReadsBackItsRowsFromItsOwnArrays)
         // The check is the same few lines whatever the selection: it walks the arrays the body built.
         EXPECT_EQ(small.checkLines, large.checkLines);
         EXPECT_FALSE(small.checkLines.join(u'\n').contains(QStringLiteral("v0-")));
-        // The read-back follows the body's try, so it also runs after an error stopped the body.
+        // The read-back is the body's finally, so it also runs after an error or a Stop ended the body.
         const QStringList body = large.scriptBody().text();
-        const qsizetype caught = body.indexOf(QStringLiteral("} catch { $stopped = $_; $_ }"));
+        const qsizetype caught = body.indexOf(QStringLiteral("} catch { $stopped = $_; $bodyEnded = $true; $_ }"));
         ASSERT_GT(caught, large.bodyLines.size());
-        EXPECT_EQ(body.mid(caught + 1, large.checkLines.size()), large.checkLines);
+        EXPECT_EQ(body.mid(caught + 1, 3),
+                  QStringList({QStringLiteral("} finally {"), QStringLiteral("$halted = -not $bodyEnded"),
+                               QStringLiteral("& {")}));
+        EXPECT_EQ(body.mid(caught + 4, large.checkLines.size()), large.checkLines);
         EXPECT_EQ(body.constLast(), runs::outcomeLine()) << "the outcome line still comes last";
         EXPECT_TRUE(large.checkLines.join(u'\n').contains(
-            QStringLiteral("\"Done: $($rows - $notDone.Count) of $rows rows.\"")));
+            QStringLiteral("\"Done: $($rows - $notDone.Count) of $allRows rows.\"")));
     }
 }
 

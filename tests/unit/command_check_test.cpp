@@ -89,14 +89,19 @@ TEST(CommandCheck, ChangingScriptChecksFirstAndReadsBackAfterAStop)
     const ScriptBody body{QStringLiteral("foreach($m in $dbs) {Mount-Database -Identity $m -Confirm:$False}")};
     const ScriptBody readBack{QStringLiteral("Get-MailboxDatabase -Identity $m -Status")};
     const QStringList lines = runs::changingScript(body, readBack).text();
-    ASSERT_EQ(lines.size(), 9);
+    ASSERT_EQ(lines.size(), 16);
     EXPECT_EQ(lines[0], QStringLiteral("$sessionNeeds = @('Mount-Database', 'Mount-Database -Identity', "
                                        "'Mount-Database -Confirm', 'Get-MailboxDatabase', "
                                        "'Get-MailboxDatabase -Identity', 'Get-MailboxDatabase -Status')"));
     EXPECT_TRUE(lines[1].startsWith(u"for ($needIndex = 0;"));
-    EXPECT_EQ(lines.mid(2), list({"$stopped = $null", "try {"}) + QStringList{body[0]} +
-                                list({"} catch { $stopped = $_; $_ }"}) + QStringList{readBack[0]} +
-                                list({"if ($stopped) { exit 4 }"}) + QStringList{runs::outcomeLine()});
+    // The read-back sits in a finally, which a Ctrl+C (Stop) still runs, and writes to the host, since
+    // output to a stopping pipeline would end the block.
+    EXPECT_EQ(lines.mid(2), list({"$stopped = $null; $bodyEnded = $false; $halted = $false", "try {", "try {"}) +
+                                QStringList{body[0]} +
+                                list({"$bodyEnded = $true", "} catch { $stopped = $_; $bodyEnded = $true; $_ }",
+                                      "} finally {", "$halted = -not $bodyEnded", "& {"}) +
+                                QStringList{readBack[0]} + list({"} | Out-Host", "}", "if ($stopped) { exit 4 }"}) +
+                                QStringList{runs::outcomeLine()});
     // Without a read-back the stop reaches the envelope's own catch.
     EXPECT_EQ(runs::changingScript(body).text().mid(2), (QStringList{body[0], runs::outcomeLine()}));
     EXPECT_EQ(envelope::sessionEnding(), list({"} catch { $_; exit 4 } finally { Remove-PSSession $session }"}));

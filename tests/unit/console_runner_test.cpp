@@ -101,6 +101,54 @@ TEST(ConsoleRunner, EventsKeepBeingHandledDuringARun)
     EXPECT_GE(ticks, 5);
 }
 
+// Stop asks as Ctrl+C does: a child that takes the signal ends its own way, with what it wrote on the
+// way out; one that ignores it is killed once the grace period is over. Either way the result says
+// the run was stopped.
+TEST(ConsoleRunner, StopInterruptsTheChildAndKillsItOnlyAfterTheGracePeriod)
+{
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "a CTRL_C_EVENT needs the console PowerShell is started with (tests/windows checks it)";
+#endif
+    struct Case {
+        const char* how;
+        bool killed;
+    };
+    for (const Case c : {Case{"onint:cleaned up", false}, Case{"ignoreint", true}}) {
+        SCOPED_TRACE(c.how);
+        ConsoleRunner runner;
+        runner.setStopGrace(1500);
+        QElapsedTimer clock;
+        qint64 stoppedAt = -1;
+        QTimer::singleShot(300, &runner, [&] {
+            runner.requestStop();
+            stoppedAt = clock.elapsed();
+        });
+        QString out;
+        qint64 firstTick = -1;
+        clock.start();
+        const ConsoleRunner::Result result = runner.CaptureConsoleOutput(
+            QStringLiteral(CONSOLE_CHILD), {QString::fromLatin1(c.how), QStringLiteral("sleep:20000")},
+            [&](const QString& chunk) { out += chunk; },
+            [&](qint64 elapsed) {
+                if (firstTick < 0)
+                    firstTick = elapsed;
+            });
+        const qint64 ended = clock.elapsed();
+        EXPECT_TRUE(result.stopped);
+        EXPECT_EQ(result.crashed, c.killed);
+        EXPECT_EQ(firstTick, 0) << "the first tick comes at the start";
+        ASSERT_GE(stoppedAt, 0);
+        if (c.killed) {
+            EXPECT_GE(ended - stoppedAt, 1500) << "killed before the grace period was over";
+        } else {
+            EXPECT_EQ(out, QStringLiteral("cleaned up"));
+            EXPECT_EQ(result.exitCode, 0);
+        }
+        EXPECT_LT(ended, 15000);
+        EXPECT_FALSE(runner.isRunning());
+    }
+}
+
 TEST(ConsoleRunner, AbortEndsTheChildAndReturns)
 {
     ConsoleRunner runner;

@@ -32,6 +32,7 @@ struct Case {
     int exitCode;
     bool loaded;
     QStringList hooks;
+    bool stopOnLog = false; // the log callback asks for the Stop
 };
 
 const QStringList Prepared = {"body", "beforePolicyCall", "afterPolicyCall", "beforeCapture"};
@@ -49,6 +50,10 @@ const Case Cases[] = {
      Prepared + QStringList{"log", "load"}},
     {"start from the log callback", "echo working\n" + WritesResult, false, true, Status::Succeeded, 0, true,
      Prepared + QStringList{"log", "refused", "load"}},
+    // Stopped as Ctrl+C stops pwsh: it cleans up and ends by itself, with status 0, but what it
+    // exported is only part of the result and is not loaded.
+    {"stopped", "trap 'echo cleaning up; kill $!; exit 0' INT\n" + WritesResult + "echo working\nsleep 30 & wait",
+     false, false, Status::EndedWithErrors, 0, false, Prepared + QStringList{"log"}, true},
 };
 
 TEST(RunService, EachWayARunEndsGivesItsOutcomeAndLeavesNoFolder)
@@ -95,8 +100,12 @@ TEST(RunService, EachWayARunEndsGivesItsOutcomeAndLeavesNoFolder)
         request.beforePolicyCall = [&] { record(QStringLiteral("beforePolicyCall")); };
         request.afterPolicyCall = [&] { record(QStringLiteral("afterPolicyCall")); };
         request.beforeCapture = [&] { record(QStringLiteral("beforeCapture")); };
-        request.log = [&](const QString&) {
+        QString output;
+        request.log = [&](const QString& chunk) {
             record(QStringLiteral("log"));
+            output += chunk;
+            if (c.stopOnLog)
+                service.requestStop();
             if (c.nestedStart && !nested) {
                 runs::Request second = request;
                 second.body = [&](const QString&) {
@@ -122,6 +131,12 @@ TEST(RunService, EachWayARunEndsGivesItsOutcomeAndLeavesNoFolder)
         }
         if (c.loaderThrows) {
             EXPECT_EQ(outcome.error, QStringLiteral("the result could not be read"));
+        }
+        EXPECT_EQ(outcome.stopped, c.stopOnLog);
+        if (c.stopOnLog) {
+            EXPECT_EQ(outcome.error, QStringLiteral("The run was stopped."));
+            EXPECT_TRUE(output.contains(QStringLiteral("cleaning up")))
+                << "stopped, not killed: " << output.toStdString();
         }
         if (c.nestedStart) {
             ASSERT_TRUE(nested.has_value());

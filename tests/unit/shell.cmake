@@ -4,6 +4,7 @@ velmaro_add_test(NAME unit_shell
             ${CMAKE_CURRENT_LIST_DIR}/script_envelope_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/utf8_lines_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/console_runner_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/export_progress_test.cpp
     LIBS velmaro_shell
     LABELS unit)
 add_dependencies(unit_shell velmaro_console_child)

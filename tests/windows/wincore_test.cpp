@@ -2,6 +2,7 @@
 #include "check.h"
 #include "codepage.h"
 #include "command_line.h"
+#include "console_interrupt.h"
 #include "ldap_search.h"
 #include "locale_info.h"
 #include "owner_only.h"
@@ -600,6 +601,46 @@ TEST_CASE("ldap: wldap32 against the fixture slapd")
     const wincore::LdapReply refused = wincore::searchDirectory(nobody);
     CHECK(!refused.ok() && refused.entries.empty());
     std::printf("  no server: %s\n", utf8(refused.error).c_str());
+}
+
+TEST_CASE("stop: Ctrl+C raised in the hidden console of a child started as PowerShell is, which runs its finally")
+{
+    const std::wstring finallyFile = tempFolder() + L"velmaro-ctrl-c.txt";
+    const std::wstring ready = finallyFile + L".ready";
+    DeleteFileW(finallyFile.c_str());
+    DeleteFileW(ready.c_str());
+    SetEnvironmentVariableW(L"VELMARO_FAKE_POWERSHELL_CTRL_C", finallyFile.c_str());
+    std::wstring line = wincore::scriptCommandLine(tempFolder(), L"commands.ps1");
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
+                                        wincore::interruptibleCreationFlags(), nullptr, nullptr, &startup, &process);
+    SetEnvironmentVariableW(L"VELMARO_FAKE_POWERSHELL_CTRL_C", nullptr);
+    CHECK_MSG(started, "CreateProcess error " + std::to_string(GetLastError()));
+    if (!started)
+        return;
+    // Its handler is in place once it has said so.
+    for (int i = 0; i < 200 && GetFileAttributesW(ready.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
+        Sleep(50);
+    CHECK(GetFileAttributesW(ready.c_str()) != INVALID_FILE_ATTRIBUTES);
+    const DWORD before = GetTickCount();
+    CHECK_MSG(wincore::interruptConsoleProcess(process.dwProcessId), "error " + std::to_string(GetLastError()));
+    const DWORD waited = WaitForSingleObject(process.hProcess, 10000);
+    std::printf("  Ctrl+C to the end of the child: %lu ms\n", static_cast<unsigned long>(GetTickCount() - before));
+    CHECK(waited == WAIT_OBJECT_0);
+    DWORD status = 99;
+    GetExitCodeProcess(process.hProcess, &status);
+    CHECK_MSG(status == 0, "exit status " + std::to_string(status) + " (5: the Ctrl+C never came)");
+    if (waited != WAIT_OBJECT_0)
+        TerminateProcess(process.hProcess, 9);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    CHECK_MSG(readFakeLog(finallyFile, 0) == L"finally ran", utf8(readFakeLog(finallyFile, 0)));
+    DeleteFileW(finallyFile.c_str());
+    DeleteFileW(ready.c_str());
 }
 
 } // namespace

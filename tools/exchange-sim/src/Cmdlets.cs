@@ -59,6 +59,7 @@ public static partial class Cmdlets
         {
             Faults.BeforeCall(cmdlet, name);
             Journal.Write(name, bound, WhatIfInEffect(cmdlet, bound));
+            Costs.Call(cmdlet, name);
             var call = new Call(cmdlet, bound, name);
             if (streamingPipeline is not null && name is not ("New-PSSession" or "Import-PSSession" or "Remove-PSSession") &&
                 !ReferenceEquals(streamingPipeline, call.Pipeline))
@@ -200,6 +201,7 @@ public static partial class Cmdlets
         // Objects come out of a remote session as property bags named after Exchange's types.
         public void Write(object o)
         {
+            Costs.Object(Cmdlet, Name);
             var wrapped = NestedCollectionsOf(o.GetType()).Length > 0 ? Deserialized(o) : PSObject.AsPSObject(o);
             if (RemoteTypeNames.TryGetValue(o.GetType(), out var typeName)) wrapped.TypeNames.Insert(0, typeName);
             var outer = streamingPipeline;

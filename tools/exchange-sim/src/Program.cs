@@ -30,6 +30,11 @@ public static class Program
             Console.Error.WriteLine(Faults.Invalid);
             return 2;
         }
+        if (Costs.Invalid is not null)
+        {
+            Console.Error.WriteLine(Costs.Invalid);
+            return 2;
+        }
         if (Environment.GetEnvironmentVariable("EXCHANGE_SIM_WINDOWS") == "1")
         {
             if (WindowsScriptFile.Invalid is not null)

@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringConverter>
+#include <QThread>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -1474,6 +1475,42 @@ TEST_F(Sim, ConcurrentRunsKeepEveryChange)
 }
 
 // Faults chosen by EXCHANGE_SIM_FAULT. Each is measured against the same script's run without it.
+// EXCHANGE_SIM_COSTS: a value the simulator cannot read stops the run before the script; a call's time
+// ends as soon as the pipeline is stopped (Ctrl+C, as the console's Stop sends it), and the script's
+// finally still removes the session.
+TEST_F(Sim, SimulatedTimeIsReadStrictlyAndEndsAtCtrlC)
+{
+    for (const char* costs : {"fast", "Get-Mailbox", "Get-Mailbox=-5", "Get-Mailbox=5+x", "*xslow"}) {
+        SCOPED_TRACE(costs);
+        const testenv::ScopedEnv env("EXCHANGE_SIM_COSTS", QString::fromLatin1(costs));
+        org.clearJournal();
+        const RunResult r = pwsh(QStringLiteral("Get-Mailbox -Identity jsmith\r\n"));
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("EXCHANGE_SIM_COSTS: "))) << r.err.toStdString();
+        EXPECT_TRUE(org.journal().isEmpty());
+    }
+
+    const testenv::ScopedEnv env("EXCHANGE_SIM_COSTS", QStringLiteral("exchange,Get-ExchangeServer=60000"));
+    org.clearJournal();
+    const QString path = scriptPath();
+    writeScript(path,
+                QStringLiteral("try { Get-ExchangeServer | Out-Null } finally { Remove-PSSession $session }\r\n"));
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    // A test started in a shell's background inherits SIGINT ignored, which .NET would keep.
+    p.setChildProcessModifier([] { ::signal(SIGINT, SIG_DFL); });
+    p.start(QStringLiteral("pwsh"), {QStringLiteral("-NonInteractive"), QStringLiteral("-File"), path});
+    ASSERT_TRUE(p.waitForStarted());
+    for (int i = 0; i < 600 && org.calls(QStringLiteral("Get-ExchangeServer")).isEmpty(); ++i)
+        QThread::msleep(50);
+    ASSERT_EQ(org.calls(QStringLiteral("Get-ExchangeServer")).size(), 1) << "the call never started";
+    ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+    // Far less than the call's minute: the wait ended with the stop.
+    EXPECT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(org.calls(QStringLiteral("Remove-PSSession")).size(), 1);
+}
+
 class SimFaults : public Sim {
 protected:
     struct FaultRun {
