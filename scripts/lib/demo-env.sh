@@ -32,7 +32,8 @@ demo_env_start() {
     # shellcheck source=/dev/null
     user_principal="$(source "$demo_dir/realm/realm.env" && echo "$user_principal")"
     kinit -k -t "$demo_dir/realm/user.keytab" "$user_principal"
-    cp "$root/tools/exchange-sim/orgs/fixture.json" "$demo_dir/state.json"
+    # The fixture with the monitor's move and export requests, so the monitors have rows to show.
+    cp "$root/tools/exchange-sim/orgs/${VELMARO_DEMO_ORG:-monitor.json}" "$demo_dir/state.json"
     export EXCHANGE_SIM_STATE="$demo_dir/state.json"
     export EXCHANGE_SIM_JOURNAL="$demo_dir/journal.jsonl"
     export PATH="$root/tools/exchange-sim/bin:$PATH"
