@@ -30,7 +30,9 @@ QStringList rowsCheck(const QString& rowCount, const QStringList& setup, const Q
                        "[Math]::Min($allRows, $counter + 1)}"),
         QStringLiteral("$pending = [System.Collections.Generic.List[int]]::new([System.Linq."
                        "Enumerable]::Range(0, $rows))"),
-        QStringLiteral("$checkErrors = \"Continue\""),
+        // A stopping pipeline throws at any record written to it, an error record too, which would end
+        // the read-back at the first row not found: after a Stop its errors are only collected.
+        QStringLiteral("$checkErrors = if ($halted) {\"SilentlyContinue\"} else {\"Continue\"}"),
         u"for ($try = 1; $try -le " % QString::number(kTries) % u"; $try++) {", QStringLiteral("$notDone.Clear()"),
         QStringLiteral("$again = [System.Collections.Generic.List[int]]::new()")};
     lines << setup << QStringLiteral("foreach ($i in $pending) {$before = $notDone.Count") << row

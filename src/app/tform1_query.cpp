@@ -62,8 +62,8 @@ bool TForm1::runQuery(int kind, bool automatic)
     }
 
     BtnStart->setEnabled(false);
-    const QString waitText = automatic ? QStringLiteral("Refreshing the monitor...")
-                                       : QStringLiteral("Executing your query...");
+    const QString waitText =
+        automatic ? QStringLiteral("Refreshing the monitor...") : QStringLiteral("Executing your query...");
     showWaitIndicator(waitText, true);
     if (!refresh) {
         AdvStringGrid1->resetGrid();
@@ -189,8 +189,7 @@ bool TForm1::runQuery(int kind, bool automatic)
             appendLog(runs::queryWasStoppedMessage());
         else
             dialogs().information(runs::queryWasStoppedMessage());
-    }
-    else if (stopped)
+    } else if (stopped)
         warning = runs::queryStoppedMessage();
     if (!warning.isEmpty()) {
         if (automatic)

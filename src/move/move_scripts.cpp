@@ -3,6 +3,9 @@
 #include "command_check.h"
 #include "outcome.h"
 #include "quoting.h"
+#include "verification.h"
+
+#include <QStringBuilder>
 
 namespace moves {
 
@@ -83,6 +86,32 @@ QString moveLine(MoveKind kind, const QString& primaryDatabase, const QString& a
            archive + QStringLiteral("\" ") + limit + u'}';
 }
 
+QStringList moveReadBack(MoveKind kind, const QString& primaryDatabase, const QString& archiveDatabase)
+{
+    const auto wrongTarget = [](const QString& property, const QString& database) -> QString {
+        return u"\"$($request." % property % u")\" -ne \"" % quoting::escapeDoubleQuoted(database) % u'"';
+    };
+    QString test;
+    switch (kind) {
+    case MoveKind::PrimaryOnly:
+        test = wrongTarget(QStringLiteral("TargetDatabase"), primaryDatabase);
+        break;
+    case MoveKind::ArchiveOnly:
+        test = wrongTarget(QStringLiteral("TargetArchiveDatabase"), archiveDatabase);
+        break;
+    case MoveKind::Both:
+        test = wrongTarget(QStringLiteral("TargetDatabase"), primaryDatabase) % u" -or " %
+               wrongTarget(QStringLiteral("TargetArchiveDatabase"), archiveDatabase);
+        break;
+    }
+    return actions::rowsCheck(
+        QStringLiteral("$guids.Count"), {},
+        {QStringLiteral("$guid = $guids[$i]; $request = Get-MoveRequest -Identity $guid -ErrorAction $checkErrors"),
+         u"if ($null -eq $request) {$notDone.Add(\"$($guid): no move request\")} elseif (" % test %
+             u") {$notDone.Add(\"$($guid): its move request goes to $($request.TargetDatabase) (archive "
+             u"$($request.TargetArchiveDatabase))\")}"});
+}
+
 MovePlan planMove(const MoveInput& input)
 {
     MovePlan plan;
@@ -105,18 +134,22 @@ MovePlan planMove(const MoveInput& input)
     const QString archive = moveArchive ? input.archiveDatabase : QString();
     plan.bodyLines = {guids, moveLine(plan.moveKind, primary, archive)};
     plan.testBodyLines = {guids, moveLine(plan.moveKind, primary, archive, runs::RunMode::Test)};
+    plan.checkLines = moveReadBack(plan.moveKind, primary, archive);
     plan.rowCount = int(input.guids.size());
     return plan;
 }
 
 QStringList MovePlan::scriptBody(runs::RunMode mode) const
 {
-    return runs::changingScript(mode == runs::RunMode::Test ? testBodyLines : bodyLines).text();
+    // A test run changes nothing, so a read-back would only find every row not done.
+    if (mode == runs::RunMode::Test)
+        return runs::changingScript(testBodyLines).text();
+    return runs::changingScript(bodyLines, checkLines).text();
 }
 
 QStringList MovePlan::needs(runs::RunMode mode) const
 {
-    return runs::commandsUsed(mode == runs::RunMode::Test ? testBodyLines : bodyLines);
+    return runs::commandsUsed(mode == runs::RunMode::Test ? testBodyLines : bodyLines + checkLines);
 }
 
 } // namespace moves

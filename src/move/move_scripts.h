@@ -78,11 +78,13 @@ struct MovePlan {
     QStringList bodyLines;
     // The same with -WhatIf on the move line, for a test run (test_run.h).
     QStringList testBodyLines;
+    // The read-back after a real run (moveReadBack).
+    QStringList checkLines;
     // The mailboxes the script covers.
     int rowCount = 0;
 
     // What goes into commands3.ps1 after the session opening: the check of the session, the body lines
-    // (of the mode), then the outcome line (runs::changingScript).
+    // (of the mode), the read-back of a real run, then the outcome line (runs::changingScript).
     QStringList scriptBody(runs::RunMode mode = runs::RunMode::Real) const;
     // What that script checks the session for, in its order (command_check.h).
     QStringList needs(runs::RunMode mode = runs::RunMode::Real) const;
@@ -96,6 +98,12 @@ QString guidLine(const QStringList& guids);
 // -WhatIf.
 QString moveLine(MoveKind kind, const QString& primaryDatabase, const QString& archiveDatabase,
                  runs::RunMode mode = runs::RunMode::Real);
+
+// The read-back of a real move: each listed mailbox must have a move request going to the database
+// (and archive database) this run chose. Exchange makes the request at once, so a mailbox without one,
+// or whose request goes elsewhere (one made before, which New-MoveRequest refused to replace), is not
+// done. The log then ends with "Done: N of M rows.", or after a Stop with the rows the run reached.
+QStringList moveReadBack(MoveKind kind, const QString& primaryDatabase, const QString& archiveDatabase);
 
 // Both kinds excluded, or no mailbox left in the list: nothing to move. A kind that is moved
 // without a server text or a selected database: incomplete. Otherwise the script to run.

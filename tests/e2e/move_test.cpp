@@ -6,6 +6,7 @@
 #include "tform2.h"
 
 #include "move_scripts.h"
+#include "outcome.h"
 #include "scripted_dialogs.h"
 #include "test_env.h"
 #include "test_run.h"
@@ -168,7 +169,8 @@ TEST_F(Move, PrimaryOnlyForThreeMailboxesToOneDatabase)
                   QStringList({QStringLiteral("Do you really want to move selected mailboxes/archives?")}));
         EXPECT_EQ(dialogs().texts(QStringLiteral("information")), QStringList({Completed}))
             << d.Memo1->toPlainText().toStdString();
-        EXPECT_FALSE(d.Memo1->toPlainText().isEmpty()) << "the move's output goes to the dialog's log";
+        EXPECT_TRUE(d.Memo1->toPlainText().contains(QStringLiteral("Done: 3 of 3 rows.")))
+            << "the move's output, its read-back included, goes to the dialog's log";
         EXPECT_TRUE(form->Memo1->toPlainText().contains(QStringLiteral("Please wait"))) << "not the main window's";
         EXPECT_FALSE(d.isBusy());
         EXPECT_TRUE(d.BtnMove->isEnabled());
@@ -177,10 +179,12 @@ TEST_F(Move, PrimaryOnlyForThreeMailboxesToOneDatabase)
         EXPECT_TRUE(QDir(org.tmpPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     });
 
-    // One session, then one request per listed mailbox, in list order, and the session closed.
+    // One session, one request per listed mailbox in list order, each read back, and the session closed.
     EXPECT_EQ(cmdlets(), QStringList({QStringLiteral("New-PSSession"), QStringLiteral("Import-PSSession"),
                                       QStringLiteral("New-MoveRequest"), QStringLiteral("New-MoveRequest"),
-                                      QStringLiteral("New-MoveRequest"), QStringLiteral("Remove-PSSession")}));
+                                      QStringLiteral("New-MoveRequest"), QStringLiteral("Get-MoveRequest"),
+                                      QStringLiteral("Get-MoveRequest"), QStringLiteral("Get-MoveRequest"),
+                                      QStringLiteral("Remove-PSSession")}));
     const QJsonArray calls = org.calls(QStringLiteral("New-MoveRequest"));
     ASSERT_EQ(calls.size(), 3);
     QStringList identities;
@@ -198,7 +202,7 @@ TEST_F(Move, PrimaryOnlyForThreeMailboxesToOneDatabase)
         expectedGuids << grid().cellText(row, column(QStringLiteral("MailboxGuid")));
     EXPECT_EQ(identities, expectedGuids);
 
-    // The audit record holds what was asked: the mailboxes by GUID and name and the target; no read-back.
+    // The audit record holds what was asked: the mailboxes by GUID and name and the target, and the read-back.
     const audit::History history = audit::readHistory(fs.auditFile);
     ASSERT_EQ(history.records.size(), 1);
     const audit::Record& record = history.records[0];
@@ -214,7 +218,8 @@ TEST_F(Move, PrimaryOnlyForThreeMailboxesToOneDatabase)
     EXPECT_EQ(record.scriptSha256.size(), 64);
     EXPECT_EQ(record.status, QStringLiteral("succeeded"));
     EXPECT_FALSE(record.test);
-    EXPECT_FALSE(record.tally.has_value());
+    ASSERT_TRUE(record.tally.has_value());
+    EXPECT_EQ(*record.tally, (audit::RowTally{3, 3, {}}));
 
     // The "Move Requests" query then lists them, bound for DB02.
     query(3, false);
@@ -368,7 +373,59 @@ TEST_F(Move, TwoMovesInARowKeepBothLogsAndAnExistingRequestIsAWarning)
         d.BtnMove->click();
         EXPECT_EQ(dialogs().texts(QStringLiteral("warning")), QStringList({EndedWithErrors}));
         EXPECT_TRUE(dialogs().texts(QStringLiteral("information")).isEmpty());
+        // Its earlier request goes to DB06, not where this run sent it: the read-back says so.
+        const QString log = d.Memo1->toPlainText();
+        EXPECT_TRUE(log.contains(QStringLiteral("Done: 0 of 1 rows."))) << log.toStdString();
+        EXPECT_TRUE(log.contains(Hans + QStringLiteral(": its move request goes to DB06"))) << log.toStdString();
     });
+}
+
+// Stop during a move: PowerShell takes it as Ctrl+C, the read-back in the body's finally reads the
+// listed mailboxes, and the log, the box and the audit record tell how many got their request.
+TEST_F(Move, AStoppedMoveReportsTheMailboxesThatGotTheirRequest)
+{
+    queryMailboxes();
+    pick({Anna, Lars, Marta});
+    testenv::ScopedEnv slow("EXCHANGE_SIM_COSTS", QStringLiteral("New-MoveRequest=1500"));
+    openDialog([&](TForm2& d) {
+        d.CBMoveArch->click();
+        chooseServer(d.CBDestServer, Server1);
+        chooseDatabase(d.LBDatabases, QStringLiteral("DB02"));
+        auto* stop = d.findChild<QPushButton*>(QStringLiteral("BtnStop"));
+        ASSERT_NE(stop, nullptr);
+        auto* poll = new QTimer(&d);
+        QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+            if (org.calls(QStringLiteral("New-MoveRequest")).size() < 2)
+                return;
+            poll->stop();
+            QTest::mouseClick(stop, Qt::LeftButton);
+        });
+        poll->start(20);
+        org.clearJournal();
+        dialogs().answerConfirm(true);
+        d.BtnMove->click();
+    });
+
+    int made = 0;
+    for (const QJsonValue& r : org.state().value(QStringLiteral("moveRequests")).toArray()) {
+        const QString mailbox = r.toObject().value(QStringLiteral("mailbox")).toString();
+        made += mailbox == Anna || mailbox == Lars || mailbox == Marta;
+    }
+    ASSERT_GT(made, 0);
+    ASSERT_LT(made, 3);
+    const QStringList log = dialog().Memo1->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_EQ(log.constLast(), runs::stoppedLine(made, 3)) << log.join(u'\n').toStdString();
+    EXPECT_EQ(dialogs().texts(QStringLiteral("warning")), QStringList({runs::stoppedMessage(made, 3)}));
+    EXPECT_TRUE(dialogs().texts(QStringLiteral("information")).isEmpty());
+    EXPECT_EQ(org.calls(QStringLiteral("Remove-PSSession")).size(), 1) << "the session was removed";
+
+    const audit::History history = audit::readHistory(fs.auditFile);
+    ASSERT_EQ(history.records.size(), 1);
+    EXPECT_EQ(history.records[0].status, QStringLiteral("stopped"));
+    ASSERT_TRUE(history.records[0].tally.has_value());
+    EXPECT_EQ(history.records[0].tally->done, made);
+    EXPECT_EQ(history.records[0].tally->total, 3);
 }
 
 TEST_F(Move, ADatabaseNameWithBlanksQuotesAndDollarArrivesUnchanged)

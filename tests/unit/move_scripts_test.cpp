@@ -112,14 +112,19 @@ TEST_P(MovePlanTest, DecidesAndComposes)
     if (c.kind != MovePlan::Kind::Run)
         return;
     EXPECT_EQ(plan.bodyLines, c.bodyLines);
-    EXPECT_EQ(plan.scriptBody(), runs::changingScript(c.bodyLines).text()) << "the outcome line comes last";
+    // A real run reads each mailbox back; the outcome line comes last.
+    EXPECT_EQ(plan.checkLines,
+              moves::moveReadBack(plan.moveKind, c.input.primaryExcluded ? QString() : c.input.primaryDatabase,
+                                  c.input.archiveExcluded ? QString() : c.input.archiveDatabase));
+    EXPECT_EQ(plan.scriptBody(), runs::changingScript(c.bodyLines, plan.checkLines).text());
     EXPECT_TRUE(plan.needs().contains(QStringLiteral("New-MoveRequest -AcceptLargeDataLoss")));
+    EXPECT_TRUE(plan.needs().contains(QStringLiteral("Get-MoveRequest")));
     EXPECT_EQ(plan.rowCount, c.input.guids.size());
 
     // A test run: the same lines with -WhatIf on the move call alone.
     const QStringList test = plan.scriptBody(runs::RunMode::Test);
     EXPECT_EQ(whatIfFaults(test), QStringList());
-    ASSERT_EQ(test, runs::changingScript(plan.testBodyLines).text());
+    ASSERT_EQ(test, runs::changingScript(plan.testBodyLines).text()) << "a test run reads nothing back";
     EXPECT_EQ(plan.testBodyLines[0], c.bodyLines[0]);
     QStringList withoutWhatIf = plan.testBodyLines;
     withoutWhatIf.replaceInStrings(QStringLiteral(" -WhatIf"), QString());
