@@ -215,8 +215,9 @@ private:
     // Adds items 0..7 of the action menu and connects them (tform1_actions.cpp).
     void buildActionItems();
     void runBulkAction(actions::BulkAction action);
-    // The tail every action shares: the confirmation (unless none), the run, its report and audit
-    // record. `record` is composed once the mode is known; `afterRun` sees the outcome before the record.
+    // The tail every action shares: a refused plan's error box, the confirmation (unless none), the run,
+    // its report and audit record. `record` is composed once the mode is known; `afterRun` sees the
+    // outcome before the record.
     void runActionPlan(const actions::ActionPlan& plan, const std::function<audit::Record(runs::RunMode)>& record,
                        const std::function<void(const runs::Outcome&)>& afterRun = {});
     // The monitors' items after R1, and their handlers (tform1_monitor.cpp).

@@ -108,16 +108,9 @@ void TForm1::runBulkAction(BulkAction action)
                            .inputBox(actions::ExportFolderCaption, actions::ExportFolderPrompt, QString())
                            .value_or(QString());
 
-    const actions::ActionPlan plan = actions::planAction(input);
-    if (plan.kind == actions::ActionPlan::Kind::NoEffect)
-        return;
-    if (plan.kind == actions::ActionPlan::Kind::Refused) {
-        dialogs().error(plan.error);
-        return;
-    }
     const QString server = ComboBox1->currentText();
     runActionPlan(
-        plan,
+        actions::planAction(input),
         [&](runs::RunMode mode) {
             return actions::auditRecord(input, m_menu,
                                         {QDateTime::currentDateTimeUtc(), m_services.userPrincipalName, server, mode});
@@ -132,6 +125,12 @@ void TForm1::runBulkAction(BulkAction action)
 void TForm1::runActionPlan(const actions::ActionPlan& plan, const std::function<audit::Record(runs::RunMode)>& compose,
                            const std::function<void(const runs::Outcome&)>& afterRun)
 {
+    if (plan.kind == actions::ActionPlan::Kind::NoEffect)
+        return;
+    if (plan.kind == actions::ActionPlan::Kind::Refused) {
+        dialogs().error(plan.error);
+        return;
+    }
     // A real run, or a test run of the same script with -WhatIf on its changing calls (test_run.h):
     // the rest of this function is one path for both.
     runs::RunMode mode = runs::RunMode::Real;

@@ -121,8 +121,7 @@ void TForm1::runMonitorAction(actions::MonitorAction action)
     using actions::MonitorAction;
     if (action == MonitorAction::Suspend) {
         // Rows Exchange would refuse are named before anything is asked.
-        actions::MonitorInput probe = input;
-        const actions::ActionPlan check = actions::planMonitorAction(probe);
+        const actions::ActionPlan check = actions::planMonitorAction(input);
         if (check.kind == actions::ActionPlan::Kind::Refused) {
             dialogs().error(check.error);
             return;
@@ -150,15 +149,8 @@ void TForm1::runMonitorAction(actions::MonitorAction action)
         input.reportPath = QDir::toNativeSeparators(*path);
     }
 
-    const actions::ActionPlan plan = actions::planMonitorAction(input);
-    if (plan.kind == actions::ActionPlan::Kind::NoEffect)
-        return;
-    if (plan.kind == actions::ActionPlan::Kind::Refused) {
-        dialogs().error(plan.error);
-        return;
-    }
     const QString server = ComboBox1->currentText();
-    runActionPlan(plan, [&](runs::RunMode mode) {
+    runActionPlan(actions::planMonitorAction(input), [&](runs::RunMode mode) {
         return actions::monitorAuditRecord(input, QDateTime::currentDateTimeUtc(), m_services.userPrincipalName, server,
                                            mode);
     });

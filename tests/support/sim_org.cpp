@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <stdexcept>
@@ -107,6 +108,14 @@ QJsonArray SimOrg::calls(const QString& cmdlet) const
 QJsonObject SimOrg::state() const
 {
     return QJsonDocument::fromJson(testenv::readAll(statePath())).object();
+}
+
+QString SimOrg::mailboxGuid(const QString& alias) const
+{
+    for (const QJsonValue& m : state().value(QStringLiteral("mailboxes")).toArray())
+        if (m.toObject().value(QStringLiteral("alias")).toString() == alias)
+            return m.toObject().value(QStringLiteral("guid")).toString();
+    return {};
 }
 
 void SimOrg::clearJournal() const

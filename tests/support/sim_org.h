@@ -46,6 +46,8 @@ public:
     // The calls of one cmdlet.
     QJsonArray calls(const QString& cmdlet) const;
     QJsonObject state() const;
+    // The GUID of the mailbox with this alias in the current state; empty when there is none.
+    QString mailboxGuid(const QString& alias) const;
     void clearJournal() const;
 
 private:

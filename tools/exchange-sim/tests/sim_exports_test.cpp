@@ -35,14 +35,6 @@ protected:
         return r;
     }
 
-    QString guidOf(const QString& alias) const
-    {
-        for (const auto& m : org.state().value(QStringLiteral("mailboxes")).toArray())
-            if (m.toObject().value(QStringLiteral("alias")).toString() == alias)
-                return m.toObject().value(QStringLiteral("guid")).toString();
-        return {};
-    }
-
     QJsonArray requests() const { return org.state().value(QStringLiteral("exportRequests")).toArray(); }
 
     QJsonObject request(const QString& name) const
@@ -74,7 +66,7 @@ protected:
         for (const QString& name : names)
             list.append(
                 QJsonObject{{QStringLiteral("name"), name},
-                            {QStringLiteral("mailbox"), guidOf(alias)},
+                            {QStringLiteral("mailbox"), org.mailboxGuid(alias)},
                             {QStringLiteral("filePath"), QStringLiteral("\\\\fs01\\pst\\old.pst")},
                             {QStringLiteral("status"), QStringLiteral("Completed")},
                             {QStringLiteral("requestGuid"), QStringLiteral("00000000-0000-0000-0000-000000000001")},
@@ -99,12 +91,13 @@ TEST_F(SimExports, AnExportWritesItsFileAndASecondOneIntoTheSameFileMergesIntoIt
     const QStringList lines = QString::fromUtf8(testenv::readAll(share(QStringLiteral("fs01/pst/Anna.pst"))))
                                   .split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[0].contains(guidOf(QStringLiteral("aschmidt"))));
-    EXPECT_TRUE(lines[1].contains(guidOf(QStringLiteral("bjones"))));
+    EXPECT_TRUE(lines[0].contains(org.mailboxGuid(QStringLiteral("aschmidt"))));
+    EXPECT_TRUE(lines[1].contains(org.mailboxGuid(QStringLiteral("bjones"))));
     EXPECT_EQ(QDir(share(QStringLiteral("fs01/pst"))).entryList(QDir::Files), QStringList{QStringLiteral("Anna.pst")});
     const QJsonArray merged = merges();
     ASSERT_EQ(merged.size(), 1);
-    EXPECT_EQ(merged[0].toObject().value(QStringLiteral("Mailbox")).toString(), guidOf(QStringLiteral("bjones")));
+    EXPECT_EQ(merged[0].toObject().value(QStringLiteral("Mailbox")).toString(),
+              org.mailboxGuid(QStringLiteral("bjones")));
     EXPECT_EQ(merged[0].toObject().value(QStringLiteral("FilePath")).toString(),
               QStringLiteral("\\\\FS01\\PST\\ANNA.pst"));
     EXPECT_TRUE(r.out.contains(QStringLiteral("req|MailboxExport|Completed"))) << r.out.toStdString();

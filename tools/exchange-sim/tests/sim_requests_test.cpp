@@ -69,17 +69,9 @@ protected:
         return all;
     }
 
-    QString guidOf(const QString& alias) const
-    {
-        for (const auto& m : org.state().value(QStringLiteral("mailboxes")).toArray())
-            if (m.toObject().value(QStringLiteral("alias")).toString() == alias)
-                return m.toObject().value(QStringLiteral("guid")).toString();
-        return {};
-    }
-
     QJsonObject move(const QString& alias) const
     {
-        const QString guid = guidOf(alias);
+        const QString guid = org.mailboxGuid(alias);
         for (const auto& r : org.state().value(QStringLiteral("moveRequests")).toArray())
             if (r.toObject().value(QStringLiteral("mailbox")).toString() == guid)
                 return r.toObject();
@@ -184,7 +176,7 @@ TEST_F(SimRequests, TheMonitorsPropertiesArriveInExchangesFormsAndTheReportOnlyO
             "'report|' + ($null -eq $s.Report)\r\n"
             "'withreport|' + (Get-MoveRequestStatistics -Identity %1 -IncludeReport).Report.GetType().Name\r\n"
             "(Get-MoveRequestStatistics -Identity %1 -IncludeReport).Report")
-            .arg(guidOf(QStringLiteral("lpetit"))));
+            .arg(org.mailboxGuid(QStringLiteral("lpetit"))));
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     QMap<QString, QString> props;
@@ -203,7 +195,7 @@ TEST_F(SimRequests, TheMonitorsPropertiesArriveInExchangesFormsAndTheReportOnlyO
     EXPECT_EQ(props[QStringLiteral("ItemsTransferred")], QStringLiteral("760")); // 40 % of 1,900
     EXPECT_EQ(props[QStringLiteral("TotalMailboxItemCount")], QStringLiteral("1900"));
     EXPECT_EQ(props[QStringLiteral("FailureType")], QStringLiteral("MapiExceptionNetworkError"));
-    EXPECT_EQ(props[QStringLiteral("RequestGuid")], guidOf(QStringLiteral("lpetit")));
+    EXPECT_EQ(props[QStringLiteral("RequestGuid")], org.mailboxGuid(QStringLiteral("lpetit")));
     EXPECT_EQ(props[QStringLiteral("MailboxIdentity")],
               QStringLiteral("corp.example.com/Europe/Sales/Paris/Louis Petit"));
     EXPECT_EQ(props[QStringLiteral("BadItemLimit")], QStringLiteral("10"));
@@ -239,7 +231,7 @@ TEST_F(SimRequests, SuspendAndResumeAcceptWhatTheReferenceAllowsAndRefuseTheRest
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.call) + " " + c.alias);
         org.clearJournal();
-        const QString guid = guidOf(QString::fromLatin1(c.alias));
+        const QString guid = org.mailboxGuid(QString::fromLatin1(c.alias));
         const RunResult r =
             pwsh(QStringLiteral("%1 -Identity %2 -Confirm:$false").arg(QString::fromLatin1(c.call), guid));
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -261,7 +253,7 @@ TEST_F(SimRequests, SuspendAndResumeAcceptWhatTheReferenceAllowsAndRefuseTheRest
     // The suspend comment is what the statistics' Message ends with (Resume-MoveRequest's example filters on it);
     // the failure is gone from the resumed request.
     const RunResult r =
-        pwsh(QStringLiteral("(Get-MoveRequestStatistics %1).Message").arg(guidOf(QStringLiteral("soneil"))));
+        pwsh(QStringLiteral("(Get-MoveRequestStatistics %1).Message").arg(org.mailboxGuid(QStringLiteral("soneil"))));
     EXPECT_TRUE(r.out.trimmed().endsWith(QStringLiteral("Resume after 10 P.M."))) << r.out.toStdString();
     EXPECT_FALSE(move(QStringLiteral("lpetit")).contains(QStringLiteral("failureType")));
 
@@ -269,12 +261,12 @@ TEST_F(SimRequests, SuspendAndResumeAcceptWhatTheReferenceAllowsAndRefuseTheRest
     const RunResult held = pwsh(QStringLiteral("Resume-MoveRequest %1 -SuspendWhenReadyToComplete -Confirm:$false\r\n"
                                                "1..3 | ForEach-Object { $s = Get-MoveRequestStatistics %1; "
                                                "'st|' + $s.Status + '|' + $s.PercentComplete }")
-                                    .arg(guidOf(QStringLiteral("jdavis"))));
+                                    .arg(org.mailboxGuid(QStringLiteral("jdavis"))));
     EXPECT_TRUE(held.err.contains(QStringLiteral("can't be resumed because its status is InProgress")))
         << held.err.toStdString();
     const RunResult again = pwsh(QStringLiteral("1..4 | ForEach-Object { $s = Get-MoveRequestStatistics %1; "
                                                 "'st|' + $s.Status + '|' + $s.PercentComplete }")
-                                     .arg(guidOf(QStringLiteral("lpetit"))));
+                                     .arg(org.mailboxGuid(QStringLiteral("lpetit"))));
     EXPECT_TRUE(again.out.contains(QStringLiteral("st|InProgress|40"))) << again.out.toStdString();
     EXPECT_TRUE(again.out.contains(QStringLiteral("st|InProgress|70"))) << again.out.toStdString();
     EXPECT_TRUE(again.out.contains(QStringLiteral("st|CompletionInProgress|95"))) << again.out.toStdString();
@@ -283,7 +275,7 @@ TEST_F(SimRequests, SuspendAndResumeAcceptWhatTheReferenceAllowsAndRefuseTheRest
 
 TEST_F(SimRequests, SetMoveRequestChecksTheBadItemLimitAndKeepsIt)
 {
-    const QString guid = guidOf(QStringLiteral("pdangelo"));
+    const QString guid = org.mailboxGuid(QStringLiteral("pdangelo"));
     const struct {
         const char* args;
         const char* error;
@@ -316,8 +308,8 @@ TEST_F(SimRequests, SetMoveRequestChecksTheBadItemLimitAndKeepsIt)
         EXPECT_TRUE(r.out.contains(QStringLiteral("limit|") + QString::fromLatin1(c.limitAfter)))
             << r.out.toStdString();
     }
-    const RunResult done = pwsh(
-        QStringLiteral("Set-MoveRequest %1 -BadItemLimit 5 -Confirm:$false").arg(guidOf(QStringLiteral("claurent"))));
+    const RunResult done = pwsh(QStringLiteral("Set-MoveRequest %1 -BadItemLimit 5 -Confirm:$false")
+                                    .arg(org.mailboxGuid(QStringLiteral("claurent"))));
     EXPECT_TRUE(done.err.contains(QStringLiteral("can't be changed because it has completed")))
         << done.err.toStdString();
 }

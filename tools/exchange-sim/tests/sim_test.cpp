@@ -200,11 +200,6 @@ protected:
         return out;
     }
 
-    QString guidOf(const QString& alias) const
-    {
-        return find("mailboxes", "alias", alias).value(QStringLiteral("guid")).toString();
-    }
-
     QJsonObject params(const QString& cmdlet, int index = 0) const
     {
         const QJsonArray calls = org.calls(cmdlet);
@@ -441,7 +436,7 @@ TEST_F(Sim, MailboxRowValuesAsExchangeFormatsThem)
     EXPECT_EQ(health[6], QStringLiteral("False"));
     const QStringList soft = row(QStringLiteral("Emily Johnson"), QStringLiteral("SoftDeleted"));
     EXPECT_EQ(soft.value(10), QStringLiteral("SoftDeleted")) << "the copy a finished move left behind";
-    EXPECT_EQ(soft.value(11), guidOf(QStringLiteral("ejohnson")));
+    EXPECT_EQ(soft.value(11), org.mailboxGuid(QStringLiteral("ejohnson")));
     const QStringList archive = row(QStringLiteral("In-Place Archive - Camille Bernard"));
     EXPECT_EQ(archive.value(6), QStringLiteral("True"));
     EXPECT_EQ(archive.value(11), find("mailboxes", "alias", QStringLiteral("cbernard"))[QStringLiteral("archive")]
@@ -455,7 +450,7 @@ TEST_F(Sim, MailboxRowValuesAsExchangeFormatsThem)
             "WARNING: The user hasn't logged on to mailbox 'corp.example.com/Europe/Sales/Paris/Team 1/Interns/Noah "
             "Newcomer' "
             "('%1'), so there is no data to return. After the user logs on, this warning will no longer appear.")
-            .arg(guidOf(QStringLiteral("nnewcomer")))))
+            .arg(org.mailboxGuid(QStringLiteral("nnewcomer")))))
         << never.out.toStdString();
     EXPECT_TRUE(never.err.isEmpty()) << never.err.toStdString();
 }
@@ -784,7 +779,7 @@ TEST_F(Sim, ExportCommandsNeedTheMailboxImportExportRole)
     const QString line =
         QStringLiteral(
             "New-MailboxExportRequest -mailbox %1 -FilePath \"\\\\FILESRV01\\PST\\Anna.pst\" -Confirm:$False\r\n")
-            .arg(guidOf(QStringLiteral("aschmidt")));
+            .arg(org.mailboxGuid(QStringLiteral("aschmidt")));
     const int before = list("exportRequests").size();
     editState([](QJsonObject& state) {
         state.insert(QStringLiteral("administratorRoles"), QJsonArray({QStringLiteral("Organization Management")}));
@@ -822,14 +817,14 @@ TEST_F(Sim, NoWsmanClientFailsTheSessionAsPwshOnLinuxDoes)
 
 TEST_F(Sim, BulkActionLinesRunWithExchangesParameters)
 {
-    const QString jsmith = guidOf(QStringLiteral("jsmith"));
+    const QString jsmith = org.mailboxGuid(QStringLiteral("jsmith"));
     const QString disabled = find("disconnectedMailboxes", "displayName", QStringLiteral("Fernanda García"))
                                  .value(QStringLiteral("guid"))
                                  .toString();
     const QString soft = find("disconnectedMailboxes", "displayName", QStringLiteral("Karl Meyer"))
                              .value(QStringLiteral("guid"))
                              .toString();
-    const QString rtaylor = guidOf(QStringLiteral("rtaylor"));
+    const QString rtaylor = org.mailboxGuid(QStringLiteral("rtaylor"));
     const struct {
         QString line;
         const char* cmdlet;
@@ -916,7 +911,7 @@ TEST_F(Sim, BulkActionLinesRunWithExchangesParameters)
     EXPECT_FALSE(find("databases", "name", QStringLiteral("DB02")).value(QStringLiteral("mounted")).toBool());
     EXPECT_TRUE(find("databases", "name", QStringLiteral("DB06")).value(QStringLiteral("mounted")).toBool());
     EXPECT_TRUE(find("disconnectedMailboxes", "guid", soft).isEmpty());
-    EXPECT_EQ(find("moveRequests", "mailbox", guidOf(QStringLiteral("aschmidt")))
+    EXPECT_EQ(find("moveRequests", "mailbox", org.mailboxGuid(QStringLiteral("aschmidt")))
                   .value(QStringLiteral("targetDatabase"))
                   .toString(),
               QStringLiteral("DB03"));
@@ -926,11 +921,11 @@ TEST_F(Sim, BulkActionLinesRunWithExchangesParameters)
 // per call, nothing changed, and each call journalled as one that only said what it would do.
 TEST_F(Sim, ChangingCmdletsUnderWhatIfSayWhatTheyWouldDoAndChangeNothing)
 {
-    const QString jsmith = guidOf(QStringLiteral("jsmith"));
+    const QString jsmith = org.mailboxGuid(QStringLiteral("jsmith"));
     const QString disabled = find("disconnectedMailboxes", "displayName", QStringLiteral("Fernanda García"))
                                  .value(QStringLiteral("guid"))
                                  .toString();
-    const QString rtaylor = guidOf(QStringLiteral("rtaylor"));
+    const QString rtaylor = org.mailboxGuid(QStringLiteral("rtaylor"));
     const struct {
         QString line;
         QString whatIf; // the start of its "What if:" line
@@ -1093,8 +1088,8 @@ TEST_F(Sim, ComponentStatesAreKeptPerRequester)
 
 TEST_F(Sim, MailboxActionsDeleteExportAndRemoveDelegations)
 {
-    const QString jsmith = guidOf(QStringLiteral("jsmith"));
-    const QString soft = guidOf(QStringLiteral("jmartin")); // its soft-deleted copy sits in DB01
+    const QString jsmith = org.mailboxGuid(QStringLiteral("jsmith"));
+    const QString soft = org.mailboxGuid(QStringLiteral("jmartin")); // its soft-deleted copy sits in DB01
     const QString disabled = find("disconnectedMailboxes", "displayName", QStringLiteral("Fernanda García"))
                                  .value(QStringLiteral("guid"))
                                  .toString();
@@ -1122,7 +1117,7 @@ TEST_F(Sim, MailboxActionsDeleteExportAndRemoveDelegations)
               QStringLiteral("Disabled"));
 
     // Without -Permanent the mailbox and its archive stay in their databases as disabled ones.
-    const QString bjones = guidOf(QStringLiteral("bjones"));
+    const QString bjones = org.mailboxGuid(QStringLiteral("bjones"));
     r = pwsh(QStringLiteral("Remove-Mailbox -Identity bjones -Confirm:$False"));
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(find("disconnectedMailboxes", "guid", bjones).value(QStringLiteral("disconnectReason")).toString(),
@@ -1142,7 +1137,7 @@ TEST_F(Sim, MailboxActionsDeleteExportAndRemoveDelegations)
                  "if ($isarchives[$counter] -eq \"True\") {New-MailboxExportRequest -mailbox $mailboxid -FilePath "
                  "\"\\\\FILESRV01\\PST share\\$filename.pst\" -IsArchive -Confirm:$False }\r\n"
                  "$counter++}\r\n")
-                 .arg(dq(hostileName), guidOf(QStringLiteral("lobrien")), archiveGuid));
+                 .arg(dq(hostileName), org.mailboxGuid(QStringLiteral("lobrien")), archiveGuid));
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     const QJsonObject primary = params(QStringLiteral("New-MailboxExportRequest"), 0);
@@ -1151,7 +1146,7 @@ TEST_F(Sim, MailboxActionsDeleteExportAndRemoveDelegations)
     EXPECT_FALSE(primary.contains(QStringLiteral("IsArchive")));
     EXPECT_EQ(params(QStringLiteral("New-MailboxExportRequest"), 1).value(QStringLiteral("IsArchive")),
               QJsonValue(true));
-    const QJsonObject recorded = find("exportRequests", "mailbox", guidOf(QStringLiteral("rtaylor")));
+    const QJsonObject recorded = find("exportRequests", "mailbox", org.mailboxGuid(QStringLiteral("rtaylor")));
     EXPECT_TRUE(recorded.value(QStringLiteral("isArchive")).toBool());
     EXPECT_EQ(recorded.value(QStringLiteral("filePath")).toString(),
               QStringLiteral("\\\\FILESRV01\\PST share\\In-Place Archive - Robert Taylor.pst"));
@@ -1179,7 +1174,7 @@ TEST_F(Sim, MailboxActionsDeleteExportAndRemoveDelegations)
 
 TEST_F(Sim, MoveRequestsAreCreatedAndRemoved)
 {
-    const QString dthomas = guidOf(QStringLiteral("dthomas")); // already has a queued request
+    const QString dthomas = org.mailboxGuid(QStringLiteral("dthomas")); // already has a queued request
     const QString lines[] = {
         QStringLiteral("foreach($guid in $guids) {New-MoveRequest -Identity $guid -TargetDatabase \"DB03\" "
                        "-PrimaryOnly \u2013baditemlimit 100 -AcceptLargeDataLoss }"),
@@ -1188,9 +1183,9 @@ TEST_F(Sim, MoveRequestsAreCreatedAndRemoved)
         QStringLiteral("foreach($guid in $guids) {New-MoveRequest -Identity $guid -TargetDatabase \"DB04\" "
                        "-ArchiveTargetDatabase \"DB05\" \u2013baditemlimit 100 -AcceptLargeDataLoss}"),
     };
-    const QString guids[] = {QStringLiteral("\"%1\",\"%2\"").arg(guidOf(QStringLiteral("aschmidt")), dthomas),
-                             QStringLiteral("\"%1\"").arg(guidOf(QStringLiteral("divanov"))),
-                             QStringLiteral("\"%1\"").arg(guidOf(QStringLiteral("bjones")))};
+    const QString guids[] = {QStringLiteral("\"%1\",\"%2\"").arg(org.mailboxGuid(QStringLiteral("aschmidt")), dthomas),
+                             QStringLiteral("\"%1\"").arg(org.mailboxGuid(QStringLiteral("divanov"))),
+                             QStringLiteral("\"%1\"").arg(org.mailboxGuid(QStringLiteral("bjones")))};
     for (int i = 0; i < 3; ++i) {
         const RunResult r = pwsh(QStringLiteral("$guids = @(") + guids[i] + QStringLiteral(")\r\n") + lines[i]);
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -1199,20 +1194,20 @@ TEST_F(Sim, MoveRequestsAreCreatedAndRemoved)
         else
             EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     }
-    const QJsonObject primary = find("moveRequests", "mailbox", guidOf(QStringLiteral("aschmidt")));
+    const QJsonObject primary = find("moveRequests", "mailbox", org.mailboxGuid(QStringLiteral("aschmidt")));
     EXPECT_EQ(primary.value(QStringLiteral("status")).toString(), QStringLiteral("Queued"));
     EXPECT_EQ(primary.value(QStringLiteral("sourceDatabase")).toString(), QStringLiteral("DB01"));
     EXPECT_EQ(primary.value(QStringLiteral("targetDatabase")).toString(), QStringLiteral("DB03"));
-    const QJsonObject archive = find("moveRequests", "mailbox", guidOf(QStringLiteral("divanov")));
+    const QJsonObject archive = find("moveRequests", "mailbox", org.mailboxGuid(QStringLiteral("divanov")));
     EXPECT_EQ(archive.value(QStringLiteral("sourceArchiveDatabase")).toString(), QStringLiteral("DB04"));
     EXPECT_EQ(archive.value(QStringLiteral("targetArchiveDatabase")).toString(), QStringLiteral("DB01"));
-    const QJsonObject both = find("moveRequests", "mailbox", guidOf(QStringLiteral("bjones")));
+    const QJsonObject both = find("moveRequests", "mailbox", org.mailboxGuid(QStringLiteral("bjones")));
     EXPECT_EQ(both.value(QStringLiteral("targetDatabase")).toString(), QStringLiteral("DB04"));
     EXPECT_EQ(both.value(QStringLiteral("targetArchiveDatabase")).toString(), QStringLiteral("DB05"));
     const QJsonObject call = params(QStringLiteral("New-MoveRequest"), 0);
     EXPECT_EQ(call.value(QStringLiteral("BadItemLimit")), QJsonValue(100)) << "the en dash names the parameter";
     EXPECT_EQ(call.value(QStringLiteral("PrimaryOnly")), QJsonValue(true));
-    EXPECT_EQ(call.value(QStringLiteral("Identity")).toString(), guidOf(QStringLiteral("aschmidt")));
+    EXPECT_EQ(call.value(QStringLiteral("Identity")).toString(), org.mailboxGuid(QStringLiteral("aschmidt")));
 
     // The new requests show in the move-request query; removing by alias deletes finished and running ones.
     RunResult r = pwsh(QStringLiteral(
@@ -1224,9 +1219,9 @@ TEST_F(Sim, MoveRequestsAreCreatedAndRemoved)
     EXPECT_TRUE(flat(r.err).contains(QStringLiteral(
         "The operation couldn't be performed because object 'nobody's' couldn't be found on 'DC01.corp.example.com'.")))
         << r.err.toStdString();
-    EXPECT_TRUE(find("moveRequests", "mailbox", guidOf(QStringLiteral("jmartin"))).isEmpty());
+    EXPECT_TRUE(find("moveRequests", "mailbox", org.mailboxGuid(QStringLiteral("jmartin"))).isEmpty());
     // A running one is cancelled and goes a moment later (remote_shape_test.cpp).
-    EXPECT_FALSE(find("moveRequests", "mailbox", guidOf(QStringLiteral("ilarsen")))
+    EXPECT_FALSE(find("moveRequests", "mailbox", org.mailboxGuid(QStringLiteral("ilarsen")))
                      .value(QStringLiteral("goneAt"))
                      .isUndefined());
     EXPECT_EQ(params(QStringLiteral("Remove-MoveRequest"), 2).value(QStringLiteral("Identity")).toString(),
@@ -1235,8 +1230,8 @@ TEST_F(Sim, MoveRequestsAreCreatedAndRemoved)
     // Removing what the same pipeline lists.
     r = pwsh(QStringLiteral("Get-MoveRequest -MoveStatus Failed | Remove-MoveRequest -Confirm:$False\r\n"));
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
-    EXPECT_TRUE(find("moveRequests", "mailbox", guidOf(QStringLiteral("hbecker"))).isEmpty());
-    EXPECT_FALSE(find("moveRequests", "mailbox", guidOf(QStringLiteral("aschmidt"))).isEmpty());
+    EXPECT_TRUE(find("moveRequests", "mailbox", org.mailboxGuid(QStringLiteral("hbecker"))).isEmpty());
+    EXPECT_FALSE(find("moveRequests", "mailbox", org.mailboxGuid(QStringLiteral("aschmidt"))).isEmpty());
 }
 
 TEST_F(Sim, HostileValuesArriveUnchangedAsOneParameterValue)
@@ -1468,8 +1463,9 @@ TEST_F(Sim, ConcurrentRunsKeepEveryChange)
         EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
     }
     for (const auto& alias : aliases)
-        EXPECT_EQ(find("moveRequests", "mailbox", guidOf(alias)).value(QStringLiteral("targetDatabase")).toString(),
-                  QStringLiteral("DB06"))
+        EXPECT_EQ(
+            find("moveRequests", "mailbox", org.mailboxGuid(alias)).value(QStringLiteral("targetDatabase")).toString(),
+            QStringLiteral("DB06"))
             << alias.toStdString();
     EXPECT_EQ(org.calls(QStringLiteral("New-MoveRequest")).size(), int(std::size(aliases)));
 }
